@@ -57,6 +57,7 @@ private slots:
 
 private:
     bool openSocket();
+    void watchSocket();
 
     bool m_running = false;
     QSocketNotifier *m_notifier = nullptr;

@@ -33,7 +33,7 @@ class SpotInstance : public PlaylistData
     Q_PROPERTY(SpotType spotType MEMBER spotType CONSTANT)
 
 public:
-    enum SpotType {
+    enum SpotType : int {
         UnknownSpotType = 0,
         Default = 1,
         Weather_Flash = 2,
@@ -63,7 +63,7 @@ public:
     };
     Q_ENUM(SpotType)
 
-    enum DefaultSpotContentType {
+    enum DefaultSpotContentType : int {
         UnknownContentType = 0,
         Image = 1,
         Video = 2,

@@ -54,6 +54,11 @@ public:
 private:
     static bool runCommand(const QString &program, const QStringList &args);
     static bool isSnapMode();
+    bool acceptName(const QString &name) const;
+    // start/stop/restart through systemctl, or snap in snap mode.
+    bool control(const QString &verb, const QString &name);
+    // systemctl <verb> <unit name>.
+    bool query(const QString &verb, const QString &name) const;
 
     QString serviceDirectory;
 };

@@ -52,5 +52,7 @@ public:
     static constexpr int CommandTimeoutMs = 3000;
 
 private:
+    bool acceptName(const QString &name) const;
+
     QString serviceDirectory;
 };

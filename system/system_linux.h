@@ -67,6 +67,10 @@ public:
     // The installation's systemd services ("zv..." unit files without
     // ".service"), sorted; empty when nothing can be listed. Blocks up to 30 s.
     static QStringList getZorvaneServiceList();
+    // The first word of every line that "systemctl list-unit-files
+    // --type=service [patterns...]" prints (unit file names such as
+    // "zvPlayer.service"); empty when systemctl fails. Blocks up to 30 s.
+    static QStringList getServiceUnitFiles(const QStringList &patterns = QStringList());
     // Kills every process of that executable name (killall -9, then kill -9 of
     // what pidof still reports); true when the last command ended with status 0.
     static bool killProcessByName(const std::string &name);

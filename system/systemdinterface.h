@@ -29,5 +29,9 @@ public:
 
     // ---- logind user query (systemdinterface_logind.cpp)
 
+    // Whether logind lists the box user (user id 1000); also true when logind
+    // cannot be asked, false only when it answered without that user.
+    static bool isUserLoggedIn();
+
     // ---- units by process (systemdinterface_units.cpp)
 };

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QVariant>
 
-class QDBusInterface;
+class QDBusAbstractInterface;
 
 // The supervisor's bus name, also the interface of all its methods (path "/").
 #define DBUS_WARDMOOR_SERVICE_NAME "com.zorvane.tools.zvWardmoor"
@@ -50,6 +50,6 @@ private:
     void callAsync(const char *method, const QString &tool);
     bool callSync(const char *method, const QVariantList &args);
 
-    QDBusInterface *m_proxy = nullptr;
+    QDBusAbstractInterface *m_proxy = nullptr;
     friend struct WardmoorCommHolder;
 };

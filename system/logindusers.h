@@ -1,7 +1,7 @@
 #pragma once
 
 // One entry of logind's user list (ListUsers answers a(uso)); the query itself
-// is SystemdInterface::isUserLoggedIn().
+// is SystemdInterface::isUserLoggedIn() (systemdinterface.h).
 
 #include <QDBusArgument>
 #include <QDBusObjectPath>

@@ -1,0 +1,40 @@
+#include "app/playerkestrandcontroller.h"
+
+#include <QEvent>
+
+PlayerKestrandController *PlayerKestrandController::mInstance = nullptr;
+
+PlayerKestrandController *PlayerKestrandController::Instance(QObject *parent)
+{
+    if (!mInstance)
+        mInstance = new PlayerKestrandController(parent);
+    return mInstance;
+}
+
+PlayerKestrandController::PlayerKestrandController(QObject *parent)
+    : QDBusAbstractAdaptor(parent)
+{
+}
+
+PlayerKestrandController::~PlayerKestrandController()
+{
+    if (mInstance == this)
+        mInstance = nullptr;
+}
+
+void PlayerKestrandController::listenTo(QObject *object)
+{
+    if (object)
+        object->installEventFilter(this);
+}
+
+bool PlayerKestrandController::eventFilter(QObject *watched, QEvent *event)
+{
+    Q_UNUSED(watched)
+    Q_UNUSED(event)
+    return false;
+}
+
+void PlayerKestrandController::placeOnBackground()
+{
+}

@@ -1,0 +1,8 @@
+#include "hardware/networkdevice.h"
+
+NetworkDevice::NetworkDevice(QObject *parent)
+    : QObject(parent)
+{
+}
+
+NetworkDevice::~NetworkDevice() = default;
