@@ -1,10 +1,54 @@
-#include "core/toolidentity.h"
+// zvPlayerKestrand: the monitor of the player box's services.
 
-#include <cstdio>
+#include "app/startup.h"
+#include "core/logger.h"
+#include "runtime/argumenthelper.h"
+#include "runtime/shutdownhelper.h"
+#include "system/dbusutils.h"
 
-int main()
+#include <QApplication>
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QUrl>
+
+#include <cstdlib>
+#include <ctime>
+
+int main(int argc, char *argv[])
 {
-    std::printf("**** Started Zorvane %s, version %s (Build: %s %s) ****\n", zv::tool::shortName(),
-                zv::tool::version(), zv::tool::buildDate(), zv::tool::buildTime());
-    return 0;
+    zv::app::prepareProcessEnvironment();
+
+    std::srand(unsigned(std::time(nullptr)));
+
+    // Qt's own plug-ins come with the installation's framework.
+    const QString qtDir = qEnvironmentVariable("QTDIR");
+    if (!qtDir.isEmpty())
+        QCoreApplication::addLibraryPath(QDir(qtDir + QStringLiteral("/plugins/")).absolutePath());
+
+    auto *arguments = new ArgumentHelper(argc, argv);
+    arguments->process();
+
+    ShutdownHelper::Instance()->registerSignals();
+
+    zv::app::registerQmlTypes();
+
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
+    auto *app = new QApplication(arguments->count(), arguments->values());
+
+    Logger::log_init_done();
+
+    if (!DBusUtils::claimDBusService(app, false, -1))
+        return 1;
+
+    auto *engine = new QQmlApplicationEngine();
+    zv::app::publishContextProperties(engine->rootContext(), app);
+
+    engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
+
+    const int result = app->exec();
+
+    delete engine;
+    delete app;
+    delete arguments;
+    return result;
 }

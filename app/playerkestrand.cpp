@@ -3,6 +3,7 @@
 #include "app/playerkestrandconfig.h"
 #include "app/playerkestrandinforetriever.h"
 #include "app/playerkestrandlogparser.h"
+#include "app/resourcehistory.h"
 #include "core/pathbuilder.h"
 #include "system/serviceinstance.h"
 #include "system/system_linux.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSqlError>
-#include <QSqlQuery>
 
 #include <limits>
 
@@ -21,18 +21,9 @@ Q_LOGGING_CATEGORY(lcPlayerKestrand, "playerkestrand", QtInfoMsg)
 namespace {
 
 const QString OutputConnectionName = QStringLiteral("PLAYERKESTRANDOUTPUT");
-const QString HistoryDateFormat = QStringLiteral("MM.dd hh:mm:ss");
 const QString ShownTimeFormat = QStringLiteral("dd/MM/yyyy HH:mm:ss");
 const QString PlayerServiceName = QStringLiteral("zvPlayer");
 const QString HeartbeatToolName = QStringLiteral("zvPlayerKestrand");
-
-// The history's dates carry no year. A row is taken to lie in the year that
-// puts it at most this far ahead of now, so rows stamped just before a clock
-// step back (the end of summer time) are not mistaken for last year's.
-constexpr int HistoryFutureToleranceDays = 1;
-// With a retention this long, a date without a year cannot tell a young row
-// from an old one; nothing is deleted then.
-constexpr int HistoryUnambiguousDays = 365 - HistoryFutureToleranceDays;
 
 // Samples are 32-bit in the series; a figure beyond that range is pinned to it.
 int toSample(qint64 value)
@@ -150,17 +141,8 @@ void PlayerKestrand::openOutputDatabase()
     outputDatabase.setDatabaseName(file);
     outputDatabase.open();
 
-    QSqlQuery query(outputDatabase);
-    if (!query.exec(QStringLiteral("CREATE TABLE if not exists resources  (service TEXT not null, date TEXT not null, "
-                                   "memory INTEGER, virtualmemory INTEGER, handles INTEGER, threads INTEGER, "
-                                   "PRIMARY KEY(service, date));"))) {
-        qCCritical(lcPlayerKestrand, "Error creating PlayerKestrand output database!");
-        return;
-    }
-    // The retention delete selects by date alone, which the key (service
-    // first) cannot serve; without this index it reads the whole table.
-    if (!query.exec(QStringLiteral("CREATE INDEX if not exists resources_date ON resources (date);")))
-        qCWarning(lcPlayerKestrand) << "Cannot index the resource history:" << query.lastError().text();
+    // Failures are logged there; later inserts and deletes then fail quietly.
+    ResourceHistory::createTable(outputDatabase);
 }
 
 void PlayerKestrand::beginHistoryWork()
@@ -182,47 +164,10 @@ void PlayerKestrand::endHistoryWork()
 void PlayerKestrand::writeHistoryRow(const QString &serviceName)
 {
     const auto series = resourceStats.value(serviceName);
-    QSqlQuery query(outputDatabase);
-    query.prepare(QStringLiteral("INSERT into resources (service, date, memory, virtualmemory, handles, threads) "
-                                 "VALUES (:service, :date, :memory, :virtualmemory, :handles, :threads)"));
-    query.bindValue(QStringLiteral(":service"), serviceName);
-    query.bindValue(QStringLiteral(":date"), QDateTime::currentDateTime().toString(HistoryDateFormat));
-    query.bindValue(QStringLiteral(":memory"), series.value(MemoryUsage)->getValue());
-    query.bindValue(QStringLiteral(":virtualmemory"), series.value(VirtualMemoryUsage)->getValue());
-    query.bindValue(QStringLiteral(":handles"), series.value(HandleCount)->getValue());
-    query.bindValue(QStringLiteral(":threads"), series.value(ThreadCount)->getValue());
     // A refused row (a second one of the service within the same second) is simply not kept.
-    query.exec();
-}
-
-void PlayerKestrand::deleteOldHistory(int days)
-{
-    if (days >= HistoryUnambiguousDays)
-        return;
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime cutoff = now.addDays(-days);
-    const QDateTime latest = now.addDays(HistoryFutureToleranceDays);
-    const QString cutoffText = cutoff.toString(HistoryDateFormat);
-    const QString latestText = latest.toString(HistoryDateFormat);
-
-    // A row is kept when its date falls between the cutoff and the latest
-    // moment. Inside one calendar year that is one range of the date texts;
-    // when the range crosses the new year it wraps, and the rows kept are the
-    // December ones from the cutoff on and the January ones up to the latest.
-    QSqlQuery query(outputDatabase);
-    if (cutoff.date().year() == latest.date().year()) {
-        query.prepare(QStringLiteral("DELETE FROM resources WHERE date < :date"));
-        query.bindValue(QStringLiteral(":date"), cutoffText);
-        query.exec();
-        query.prepare(QStringLiteral("DELETE FROM resources WHERE date > :latest"));
-        query.bindValue(QStringLiteral(":latest"), latestText);
-        query.exec();
-    } else {
-        query.prepare(QStringLiteral("DELETE FROM resources WHERE date < :date AND date > :latest"));
-        query.bindValue(QStringLiteral(":date"), cutoffText);
-        query.bindValue(QStringLiteral(":latest"), latestText);
-        query.exec();
-    }
+    ResourceHistory::insertRow(outputDatabase, serviceName, QDateTime::currentDateTime(),
+                               series.value(MemoryUsage)->getValue(), series.value(VirtualMemoryUsage)->getValue(),
+                               series.value(HandleCount)->getValue(), series.value(ThreadCount)->getValue());
 }
 
 int PlayerKestrand::getHistoryRetentionDays()
@@ -256,7 +201,7 @@ void PlayerKestrand::refreshData()
 
     // The retention delete and the rows of the pass it starts share one transaction.
     beginHistoryWork();
-    deleteOldHistory(getHistoryRetentionDays());
+    ResourceHistory::deleteOlderThan(outputDatabase, getHistoryRetentionDays(), QDateTime::currentDateTime());
 
     if (!infoThread.isRunning()) {
         samplingPassRunning = true;

@@ -173,7 +173,6 @@ private slots:
 private:
     void openOutputDatabase();
     void writeHistoryRow(const QString &serviceName);
-    void deleteOldHistory(int days);
     void beginHistoryWork();
     void endHistoryWork();
     bool setDisplayFlag(bool &flag, bool display);

@@ -6,7 +6,8 @@ PlayerKestrandController *PlayerKestrandController::mInstance = nullptr;
 
 PlayerKestrandController *PlayerKestrandController::Instance(QObject *parent)
 {
-    if (!mInstance)
+    // An adaptor cannot exist without the object it adapts.
+    if (!mInstance && parent)
         mInstance = new PlayerKestrandController(parent);
     return mInstance;
 }

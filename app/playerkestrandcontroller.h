@@ -14,7 +14,8 @@ class PlayerKestrandController : public QDBusAbstractAdaptor
 
 public:
     // The one controller, made on the first call as an adaptor of `parent`;
-    // later calls ignore their argument. It goes with its parent.
+    // later calls ignore their argument. It goes with its parent. Null while
+    // no parent has been given.
     static PlayerKestrandController *Instance(QObject *parent);
 
     ~PlayerKestrandController() override;

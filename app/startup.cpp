@@ -1,11 +1,14 @@
 #include "app/startup.h"
 
 #include "app/playerkestrand.h"
+#include "app/playerkestrandconfig.h"
 #include "app/playerkestrandcontroller.h"
 #include "core/pathbuilder.h"
 #include "core/toolidentity.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QQmlContext>
 #include <QtQml/qqml.h>
 
 #include <pwd.h>
@@ -64,6 +67,15 @@ void registerQmlTypes()
     // The controller is an adaptor that needs its parent: QML may name it, not make it.
     qmlRegisterUncreatableType<PlayerKestrandController>("com.zorvane.player", 1, 0, "PlayerKestrandController",
                                                          QStringLiteral("Use the context property playerkestrandcontroller"));
+}
+
+void publishContextProperties(QQmlContext *context, QCoreApplication *app)
+{
+    context->setContextProperty(QStringLiteral("version"), QString::fromLatin1(zv::tool::version()));
+    // The model's construction runs the first refresh, which creates the configuration.
+    context->setContextProperty(QStringLiteral("playerkestrand"), PlayerKestrand::Instance());
+    context->setContextProperty(QStringLiteral("playerkestrandcontroller"), PlayerKestrandController::Instance(app));
+    context->setContextProperty(QStringLiteral("config"), PlayerKestrandConfig::Instance());
 }
 
 } // namespace app

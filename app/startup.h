@@ -2,6 +2,9 @@
 
 // Start-up steps of the tool that do not need the application object.
 
+class QCoreApplication;
+class QQmlContext;
+
 namespace zv {
 namespace app {
 
@@ -15,6 +18,10 @@ void prepareProcessEnvironment();
 
 // Registers the model and the controller as QML types of "com.zorvane.player" 1.0.
 void registerQmlTypes();
+
+// Publishes "version", "playerkestrand" (the model, made here), "playerkestrandcontroller"
+// (an adaptor of `app`) and "config", in this order.
+void publishContextProperties(QQmlContext *context, QCoreApplication *app);
 
 } // namespace app
 } // namespace zv

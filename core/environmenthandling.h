@@ -12,7 +12,7 @@
 class EnvironmentHandling
 {
 public:
-    enum EnvVarType { Plain = 0, List = 1 };
+    enum EnvVarType : int { Plain = 0, List = 1 };
 
     EnvironmentHandling(const std::string &name, EnvVarType type);
 

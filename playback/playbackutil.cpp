@@ -12,10 +12,8 @@ namespace psdata {
 namespace detail {
 
 namespace {
-// The path getters hand out UTF-8 text; accept it in whichever string type.
+// The path getters hand out UTF-8 byte strings.
 QString fromUtf8(const std::string &s) { return QString::fromStdString(s); }
-QString fromUtf8(const QByteArray &s) { return QString::fromUtf8(s); }
-QString fromUtf8(const QString &s) { return s; }
 } // namespace
 
 QString mediaDirectory() { return fromUtf8(PathBuilder::getMediaDirectory()); }

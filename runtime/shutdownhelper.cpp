@@ -2,10 +2,12 @@
 
 #include "core/toolidentity.h"
 #include "runtime/addonmanager.h"
+#include "system/dbusutils.h"
 #include "system/wardmoorcomm.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QLoggingCategory>
 
 #include <cerrno>
@@ -66,6 +68,20 @@ void crashWatchdog(int)
 {
     const int sig = g_crashSignal;
     dieBySignal(sig > 0 ? int(sig) : SIGKILL);
+}
+
+// The restart request is sent without waiting, and this process is about to
+// die: a round trip to the bus daemon on the same connection returns only
+// after everything queued before it has left, so the request is not lost.
+void flushPreferredBus()
+{
+    QDBusConnection bus = DBusUtils::getPreferedZVBus();
+    if (!bus.isConnected())
+        return;
+    const QDBusMessage ping = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    bus.call(ping, QDBus::Block, 1000);
 }
 
 void dispatchSignals()
@@ -164,8 +180,10 @@ void ShutdownHelper::handleCrash(int sig)
     const char *msg = sig == SIGSEGV ? segfaultmsg : abortmsg;
     qCCritical(lcShutdown, "%s", msg);
     qCDebug(lcShutdown, "%s", msg);
-    if (WardmoorComm *wardmoor = WardmoorComm::Instance())
+    if (WardmoorComm *wardmoor = WardmoorComm::Instance()) {
         wardmoor->restartToolName(QString::fromUtf8(zv::tool::name()));
+        flushPreferredBus();
+    }
     stop();
     dieBySignal(sig);
 }

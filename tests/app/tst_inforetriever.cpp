@@ -1,0 +1,145 @@
+// The sampler against real processes: stand-in services that own their bus
+// names on the private system bus and hold known memory, handles and
+// threads, a stand-in systemctl that lists and runs the units, and the order
+// and content of the signals of one pass.
+#include "app/playerkestrandinforetriever.h"
+#include "tests/support/mocks.h"
+
+using namespace zvtest;
+
+namespace {
+
+struct Emitted
+{
+    QString kind; // running, created, resource, io, finished
+    QString service;
+    int figure = -1;
+    qint64 value = 0;
+    QMap<QString, bool> running;
+    QDateTime time;
+};
+
+QList<Emitted> runPass()
+{
+    PlayerKestrandInfoRetriever sampler;
+    QList<Emitted> out;
+    QObject::connect(&sampler, &PlayerKestrandInfoRetriever::servicesRunningChanged,
+                     [&](QMap<QString, bool> m) { Emitted e; e.kind = "running"; e.running = m; out << e; });
+    QObject::connect(&sampler, &PlayerKestrandInfoRetriever::serviceCreationTimeChanged, [&](QString s, QDateTime t) {
+        Emitted e; e.kind = "created"; e.service = s; e.time = t; out << e;
+    });
+    QObject::connect(&sampler, &PlayerKestrandInfoRetriever::serviceResourceStatChanged,
+                     [&](QString s, ServiceResourceStats k, qint64 v) {
+                         Emitted e; e.kind = "resource"; e.service = s; e.figure = k; e.value = v; out << e;
+                     });
+    QObject::connect(&sampler, &PlayerKestrandInfoRetriever::serviceIORateChanged,
+                     [&](QString s, ServiceIORateStats k, qint64 v) {
+                         Emitted e; e.kind = "io"; e.service = s; e.figure = k; e.value = v; out << e;
+                     });
+    QObject::connect(&sampler, &PlayerKestrandInfoRetriever::finished, [&] { Emitted e; e.kind = "finished"; out << e; });
+    sampler.refresh();
+    return out;
+}
+
+QStringList shape(const QList<Emitted> &pass)
+{
+    QStringList s;
+    for (const Emitted &e : pass)
+        s << (e.service.isEmpty() ? e.kind : e.kind + ' ' + e.service + (e.figure >= 0 ? ' ' + QString::number(e.figure) : QString()));
+    return s;
+}
+
+} // namespace
+
+class TestInfoRetriever : public QObject
+{
+    Q_OBJECT
+
+    ServiceProcess player;
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_SYSTEM_BUS();
+        QVERIFY(mountServiceFolders());
+        QVERIFY(SystemctlStub::install({"zvLauncher.service", "zvPlayer.service", "zvScreenController.service"},
+                                       {"zvScreenController"}));
+        ServiceProcessSpec spec;
+        spec.busName = "com.zorvane.tools.zvPlayer";
+        spec.memoryMb = 40;
+        spec.files = 7;
+        spec.threads = 3;
+        QVERIFY(player.start(spec));
+    }
+
+    void onePass()
+    {
+        const QList<Emitted> pass = runPass();
+        const QStringList perService{"resource %1 0", "resource %1 1", "resource %1 2", "resource %1 3",
+                                     "io %1 0", "io %1 1", "io %1 3", "io %1 4"};
+        QStringList expected{"running"};
+        // zvLauncher: not running, no process: no creation time, its figures as 0.
+        for (const QString &line : perService)
+            expected << line.arg("zvLauncher");
+        expected << "created zvPlayer";
+        for (const QString &line : perService)
+            expected << line.arg("zvPlayer");
+        // zvScreenController: its init system runs it, but without a bus name it has no process.
+        for (const QString &line : perService)
+            expected << line.arg("zvScreenController");
+        expected << "finished";
+        QCOMPARE(shape(pass), expected);
+
+        QCOMPARE(pass.first().running, (QMap<QString, bool>{{"zvLauncher", false}, {"zvPlayer", true},
+                                                            {"zvScreenController", true}}));
+        for (const Emitted &e : pass) {
+            if (e.service == "zvPlayer") {
+                if (e.kind == "created") {
+                    QVERIFY(e.time.isValid());
+                    QCOMPARE(e.time.timeSpec(), Qt::UTC);
+                    QVERIFY(qAbs(e.time.secsTo(QDateTime::currentDateTimeUtc())) < 120);
+                } else if (e.kind == "resource" && e.figure == MemoryUsage) {
+                    QVERIFY2(e.value >= 40 && e.value < 200, qPrintable(QString::number(e.value)));
+                } else if (e.kind == "resource" && e.figure == HandleCount) {
+                    // Its main loop may open a few more after its report.
+                    const qint64 fds = player.report().value("fds").toInt();
+                    QVERIFY2(e.value >= fds && e.value <= fds + 6, qPrintable(QString::number(e.value)));
+                } else if (e.kind == "resource" && e.figure == ThreadCount) {
+                    const qint64 threads = player.report().value("threads").toInt();
+                    QVERIFY2(e.value >= threads && e.value <= threads + 2, qPrintable(QString::number(e.value)));
+                }
+            } else if (e.kind == "resource" || e.kind == "io") {
+                QCOMPARE(e.value, qint64(0));
+            }
+        }
+    }
+
+    void figureFunctions()
+    {
+        QVERIFY(PlayerKestrandInfoRetriever::getServiceProcessId("zvPlayer") == player.pid());
+        QVERIFY(PlayerKestrandInfoRetriever::getServiceProcessId("zvLauncher") <= 0);
+        QVERIFY(PlayerKestrandInfoRetriever::isServiceRunning("zvPlayer"));
+        QVERIFY(!PlayerKestrandInfoRetriever::isServiceRunning("zvLauncher"));
+        QVERIFY(PlayerKestrandInfoRetriever::getServiceMemoryUsage("zvPlayer") >= 40 * 1048576);
+        QCOMPARE(PlayerKestrandInfoRetriever::getServiceMemoryUsage("zvLauncher"), qint64(0));
+        QVERIFY(!PlayerKestrandInfoRetriever::getServiceCreationTime("zvLauncher").isValid());
+        // The receive total counts the process's view of every interface, loopback included.
+        QVERIFY(PlayerKestrandInfoRetriever::getServiceNetworkReceiveRate("zvPlayer") >= 0);
+    }
+
+    void emptyServiceList()
+    {
+        SystemctlStub::setUnitFiles({});
+        const QList<Emitted> pass = runPass();
+        QCOMPARE(shape(pass), (QStringList{"running", "finished"}));
+        QVERIFY(pass.first().running.isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        player.stop();
+    }
+};
+
+ZV_TEST_MAIN(TestInfoRetriever)
+#include "tst_inforetriever.moc"

@@ -1,0 +1,6 @@
+# Tests of the D-Bus conventions, the supervisor link, service handling,
+# process figures and the common operations of MiscCommon.
+set(_zv_sysint_tests "${CMAKE_CURRENT_LIST_DIR}")
+zv_add_test(test_dbusutils SOURCES ${_zv_sysint_tests}/tst_dbusutils.cpp LIBS zv_system TIMEOUT 180)
+zv_add_test(test_dbuswardmoor SOURCES ${_zv_sysint_tests}/tst_dbuswardmoor.cpp LIBS zv_system TIMEOUT 180)
+zv_add_test(test_serviceinstance SOURCES ${_zv_sysint_tests}/tst_serviceinstance.cpp LIBS zv_system TIMEOUT 240)

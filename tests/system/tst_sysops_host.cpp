@@ -1,0 +1,406 @@
+// Host name, hosts block, clock, network time, time zone, reboot and shutdown,
+// against stand-ins for hostname1, timedate1 and login1 on the private system
+// bus, and over /etc and /usr/sbin in this test's own mount namespace.
+
+#include "system/system_linux.h"
+
+#include "tests/support/mocks/dbusmockcalls.h"
+#include "tests/support/testsupport.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QTimeZone>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace zvtest;
+
+namespace {
+const QString HOSTNAMED = QStringLiteral("org.freedesktop.hostname1");
+const QString HOSTNAMED_PATH = QStringLiteral("/org/freedesktop/hostname1");
+const QString TIMEDATED = QStringLiteral("org.freedesktop.timedate1");
+const QString TIMEDATED_PATH = QStringLiteral("/org/freedesktop/timedate1");
+const QString LOGIND = QStringLiteral("org.freedesktop.login1");
+const QString LOGIND_PATH = QStringLiteral("/org/freedesktop/login1");
+
+const QByteArray BLOCK_START = "### Zorvane START ###\n";
+const QByteArray BLOCK_END = "### Zorvane END ###\n";
+
+QByteArray block(const QByteArray &name)
+{
+    return BLOCK_START + "127.0.0.1\t" + name + "\n" + BLOCK_END;
+}
+
+bool isOurStub(const QString &path)
+{
+    return readFile(path).contains("stand-in written by the tests");
+}
+} // namespace
+
+// Runs as the box user, where the clock cannot be set: the fallback must say so.
+ZV_CHILD_FUNCTION(setTimeAsBoxUser)
+{
+    if (::setgid(1000) != 0 || ::setuid(1000) != 0 || ::getuid() != 1000)
+        return 3; // never try the clock with root rights
+    const bool set = SystemSpecific::setTime(QDateTime::currentDateTimeUtc());
+    return set ? 1 : 0;
+}
+
+class TestSysOpsHost : public QObject
+{
+    Q_OBJECT
+
+private:
+    // /etc becomes an overlay, so /etc/hosts and /etc/localtime can be replaced by rename.
+    bool overlayEtc()
+    {
+        if (overlayDir(QStringLiteral("/etc")).isEmpty())
+            return false;
+        m_etcOverlay = true;
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_SYSTEM_BUS();
+        QVERIFY(inPrivateMountNamespace());
+    }
+
+    void cleanup()
+    {
+        if (m_etcOverlay)
+            unmount(QStringLiteral("/etc"));
+        m_etcOverlay = false;
+    }
+
+    void hostnameCallSequence()
+    {
+        BackgroundProcess mock;
+        QVERIFY(startDBusMock(mock, supportFile(QStringLiteral("mocks/hostnamed.py")), HOSTNAMED));
+        QVERIFY(overlayEtc());
+        const QByteArray before = "127.0.0.1\tlocalhost\n";
+        QVERIFY(writeFile(QStringLiteral("/etc/hosts"), before));
+
+        QVERIFY(SystemSpecific::setHostName(QStringLiteral("box-7"), false));
+        QCOMPARE(mockCallNames(HOSTNAMED, HOSTNAMED_PATH),
+                 (QStringList{QStringLiteral("SetHostname"), QStringLiteral("SetStaticHostname"),
+                              QStringLiteral("SetPrettyHostname")}));
+        for (const QString &method : {QStringLiteral("SetHostname"), QStringLiteral("SetStaticHostname"),
+                                      QStringLiteral("SetPrettyHostname")}) {
+            const QList<QVariantList> calls = mockMethodCalls(HOSTNAMED, HOSTNAMED_PATH, method);
+            QCOMPARE(calls.size(), 1);
+            QCOMPARE(calls.first(), (QVariantList{QStringLiteral("box-7"), false}));
+        }
+        // Without the hosts-file flag the hosts file is not touched.
+        QCOMPARE(readFile(QStringLiteral("/etc/hosts")), before);
+
+        clearMockCalls(HOSTNAMED, HOSTNAMED_PATH);
+        QVERIFY(SystemSpecific::setHostName(QStringLiteral("box-8"), true));
+        QCOMPARE(mockCallNames(HOSTNAMED, HOSTNAMED_PATH).size(), 3);
+        QCOMPARE(readFile(QStringLiteral("/etc/hosts")), before + "\n" + block("box-8"));
+    }
+
+    void refusedMethodDoesNotStopTheOthers()
+    {
+        BackgroundProcess mock;
+        QVERIFY(startDBusMock(mock, supportFile(QStringLiteral("mocks/hostnamed.py")), HOSTNAMED,
+                              QStringLiteral("{\"Refuse\": [\"SetStaticHostname\"]}")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Unable to change hostname using hostname1 DBus interface SetStaticHostname");
+        QVERIFY(SystemSpecific::setHostName(QStringLiteral("box9"), false));
+        QCOMPARE(mockCallNames(HOSTNAMED, HOSTNAMED_PATH),
+                 (QStringList{QStringLiteral("SetHostname"), QStringLiteral("SetStaticHostname"),
+                              QStringLiteral("SetPrettyHostname")}));
+    }
+
+    void missingHostnamedStillUpdatesHosts()
+    {
+        QVERIFY(overlayEtc());
+        QVERIFY(writeFile(QStringLiteral("/etc/hosts"), QByteArray()));
+        for (const char *m : {"SetHostname", "SetStaticHostname", "SetPrettyHostname"})
+            QTest::ignoreMessage(QtWarningMsg,
+                                 qPrintable(QStringLiteral("Unable to change hostname using hostname1 DBus interface ")
+                                            + QLatin1String(m)));
+        QVERIFY(SystemSpecific::setHostName(QStringLiteral("lonely"), true));
+        // An empty hosts file becomes a line feed and the block.
+        QCOMPARE(readFile(QStringLiteral("/etc/hosts")), "\n" + block("lonely"));
+    }
+
+    void unsafeNamesAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("upper case") << QStringLiteral("MyBox");
+        QTest::newRow("underscore") << QStringLiteral("my_box");
+        QTest::newRow("blank") << QStringLiteral("my box");
+        QTest::newRow("line feed") << QStringLiteral("box\n127.0.0.1\tevil");
+        QTest::newRow("tab") << QStringLiteral("box\tother");
+        QTest::newRow("dots") << QStringLiteral("../box");
+        QTest::newRow("shell") << QStringLiteral("box;reboot");
+        QTest::newRow("non-ASCII") << QStringLiteral("b\u00f6x");
+        QTest::newRow("128 letters") << QString(128, QLatin1Char('a'));
+    }
+
+    void unsafeNamesAreRefused()
+    {
+        QFETCH(QString, name);
+        BackgroundProcess mock;
+        QVERIFY(startDBusMock(mock, supportFile(QStringLiteral("mocks/hostnamed.py")), HOSTNAMED));
+        QVERIFY(overlayEtc());
+        const QByteArray before = "127.0.0.1\tlocalhost\n";
+        QVERIFY(writeFile(QStringLiteral("/etc/hosts"), before));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refusing to set the host name")));
+        QVERIFY(!SystemSpecific::setHostName(name, true));
+        QVERIFY(mockCallNames(HOSTNAMED, HOSTNAMED_PATH).isEmpty());
+        QCOMPARE(readFile(QStringLiteral("/etc/hosts")), before);
+    }
+
+    void longestNameIsAccepted()
+    {
+        QVERIFY(overlayEtc());
+        QVERIFY(writeFile(QStringLiteral("/etc/hosts"), QByteArray()));
+        const QString name(127, QLatin1Char('z'));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("hostname1 DBus interface")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("hostname1 DBus interface")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("hostname1 DBus interface")));
+        QVERIFY(SystemSpecific::setHostName(name, true));
+        QCOMPARE(readFile(QStringLiteral("/etc/hosts")), "\n" + block(name.toUtf8()));
+    }
+
+    void hostsBlock_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+
+        QTest::newRow("no block") << QByteArray("127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost\n")
+                                  << QByteArray("127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost\n\n") + block("box1");
+        QTest::newRow("no block, no final line feed")
+            << QByteArray("127.0.0.1\tlocalhost") << QByteArray("127.0.0.1\tlocalhost\n\n") + block("box1");
+        QTest::newRow("other name replaced, order kept")
+            << QByteArray("127.0.0.1\tlocalhost\n") + block("oldname") + "10.0.0.1\tserver\n"
+            << QByteArray("127.0.0.1\tlocalhost\n") + block("box1") + "10.0.0.1\tserver\n";
+        QTest::newRow("extra lines inside the block dropped")
+            << BLOCK_START + "127.0.0.1\told\n# stray\n" + BLOCK_END + "x\n" << block("box1") + "x\n";
+        // A start marker without an end marker closes the block after the entry
+        // and keeps every later line.
+        QTest::newRow("start without end")
+            << QByteArray("a\n") + BLOCK_START + "127.0.0.1\told\nb\n"
+            << QByteArray("a\n") + block("box1") + "127.0.0.1\told\nb\n";
+        QTest::newRow("end without start")
+            << QByteArray("a\n") + BLOCK_END + "b\n" << QByteArray("a\n") + BLOCK_END + "b\n\n" + block("box1");
+        QTest::newRow("markers differ in case")
+            << QByteArray("### zorvane start ###\n") << QByteArray("### zorvane start ###\n\n") + block("box1");
+        QTest::newRow("CRLF lines") << QByteArray("127.0.0.1\tlocalhost\r\n")
+                                    << QByteArray("127.0.0.1\tlocalhost\n\n") + block("box1");
+    }
+
+    void hostsBlock()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        BackgroundProcess mock;
+        QVERIFY(startDBusMock(mock, supportFile(QStringLiteral("mocks/hostnamed.py")), HOSTNAMED));
+        QVERIFY(overlayEtc());
+        QVERIFY(writeFile(QStringLiteral("/etc/hosts"), before));
+        QVERIFY(SystemSpecific::setHostName(QStringLiteral("box1"), true));
+        QCOMPARE(readFile(QStringLiteral("/etc/hosts")), after);
+    }
+
+    void hostsBlockAlreadyCurrentIsNotWritten()
+    {
+        BackgroundProcess mock;
+        QVERIFY(startDBusMock(mock, supportFile(QStringLiteral("mocks/hostnamed.py")), HOSTNAMED));
+        QVERIFY(overlayEtc());
+        // Written without a final line feed and with CRLF: any rewrite would show.
+        const QByteArray before = "127.0.0.1\tlocalhost\r\n### Zorvane START ###\n127.0.0.1\tbox1\n### Zorvane END ###";
+        QVERIFY(writeFile(QStringLiteral("/etc/hosts"), before));
+        struct stat st;
+        QCOMPARE(::stat("/etc/hosts", &st), 0);
+        const ino_t inode = st.st_ino;
+        QVERIFY(SystemSpecific::setHostName(QStringLiteral("box1"), true));
+        QCOMPARE(readFile(QStringLiteral("/etc/hosts")), before);
+        QCOMPARE(::stat("/etc/hosts", &st), 0);
+        QCOMPARE(st.st_ino, inode);
+    }
+
+    void hostsMissingIsNotCreated()
+    {
+        BackgroundProcess mock;
+        QVERIFY(startDBusMock(mock, supportFile(QStringLiteral("mocks/hostnamed.py")), HOSTNAMED));
+        QVERIFY(overlayEtc());
+        QVERIFY(QFile::remove(QStringLiteral("/etc/hosts")));
+        QTest::ignoreMessage(QtCriticalMsg, "Could not read from the hosts table.");
+        QVERIFY(SystemSpecific::setHostName(QStringLiteral("box1"), true));
+        QVERIFY(!QFile::exists(QStringLiteral("/etc/hosts")));
+    }
+
+    void hostsMountedOnItsOwnIsWrittenInPlace()
+    {
+        // Containers mount /etc/hosts as a file of its own, which no rename can replace.
+        BackgroundProcess mock;
+        QVERIFY(startDBusMock(mock, supportFile(QStringLiteral("mocks/hostnamed.py")), HOSTNAMED));
+        // Inside the overlay, so nothing here can reach the real /etc.
+        QVERIFY(overlayEtc());
+        QFile::remove(QStringLiteral("/etc/hosts"));
+        QVERIFY(writeFile(QStringLiteral("/etc/hosts"), "overlay file\n"));
+        const QString dir = TestEnvironment::instance().makeDir(QStringLiteral("hosts-mount"));
+        const QString file = dir + QStringLiteral("/hosts");
+        QVERIFY(writeFile(file, "127.0.0.1\tlocalhost\n"));
+        QVERIFY(bindMount(file, QStringLiteral("/etc/hosts")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("writing it in place")));
+        QVERIFY(SystemSpecific::setHostName(QStringLiteral("box2"), true));
+        QCOMPARE(readFile(QStringLiteral("/etc/hosts")), QByteArray("127.0.0.1\tlocalhost\n\n") + block("box2"));
+        QVERIFY(unmount(QStringLiteral("/etc/hosts")));
+        QCOMPARE(readFile(QStringLiteral("/etc/hosts")), QByteArray("overlay file\n"));
+    }
+
+    void timeThroughTimedated()
+    {
+        BackgroundProcess mock;
+        QVERIFY(startDBusMock(mock, QStringLiteral("timedated"), TIMEDATED));
+        const QDateTime when(QDate(2026, 1, 2), QTime(3, 4, 5, 678), Qt::UTC);
+        QVERIFY(SystemSpecific::setTime(when));
+        const QList<QVariantList> calls = mockMethodCalls(TIMEDATED, TIMEDATED_PATH, QStringLiteral("SetTime"));
+        QCOMPARE(calls.size(), 1);
+        // Microseconds, milliseconds kept; absolute; not interactive.
+        QCOMPARE(calls.first(), (QVariantList{QVariant::fromValue<qint64>(when.toMSecsSinceEpoch() * 1000), false, false}));
+        QCOMPARE(calls.first().first().toLongLong() % 1000000, 678000LL);
+    }
+
+    void timeFallbackReportsFailure()
+    {
+        // No timedated on the bus and no right to set the clock: false.
+        const ChildResult r = runChildFunction(QStringLiteral("setTimeAsBoxUser"));
+        QVERIFY2(r.exitedWith(0), r.err.constData());
+    }
+
+    void networkTime()
+    {
+        BackgroundProcess mock;
+        QVERIFY(startDBusMock(mock, QStringLiteral("timedated"), TIMEDATED));
+        SystemSpecific::setSystemTimesync(false);
+        SystemSpecific::setSystemTimesync(true);
+        const QList<QVariantList> calls = mockMethodCalls(TIMEDATED, TIMEDATED_PATH, QStringLiteral("SetNTP"));
+        QCOMPARE(calls, (QList<QVariantList>{{false, false}, {true, false}}));
+        mock.stop();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to set NTP use to 1, .+")));
+        SystemSpecific::setSystemTimesync(true);
+    }
+
+    void timezoneThroughTimedated()
+    {
+        BackgroundProcess mock;
+        QVERIFY(startDBusMock(mock, QStringLiteral("timedated"), TIMEDATED));
+        QVERIFY(overlayEtc());
+        const QByteArray before = QFile::symLinkTarget(QStringLiteral("/etc/localtime")).toUtf8();
+        QVERIFY(SystemSpecific::setSystemTimezone(QStringLiteral("Europe"), QStringLiteral("Berlin")));
+        const QList<QVariantList> calls = mockMethodCalls(TIMEDATED, TIMEDATED_PATH, QStringLiteral("SetTimezone"));
+        QCOMPARE(calls, (QList<QVariantList>{{QStringLiteral("Europe/Berlin"), false}}));
+        QCOMPARE(QFile::symLinkTarget(QStringLiteral("/etc/localtime")).toUtf8(), before);
+    }
+
+    void timezoneFallbackReplacesTheLink()
+    {
+        QVERIFY(overlayEtc());
+        // /etc/localtime links to a file of our own that stands for the zone
+        // database: the fallback must replace the link, never write through it.
+        const QString zoneDb = TestEnvironment::instance().makeDir(QStringLiteral("zonedb"));
+        QVERIFY(writeFile(zoneDb + QStringLiteral("/UTC"), "ORIGINAL ZONE FILE"));
+        QFile::remove(QStringLiteral("/etc/localtime"));
+        QVERIFY(QFile::link(zoneDb + QStringLiteral("/UTC"), QStringLiteral("/etc/localtime")));
+
+        QVERIFY(SystemSpecific::setSystemTimezone(QStringLiteral("Europe/Berlin")));
+        const QFileInfo info(QStringLiteral("/etc/localtime"));
+        QVERIFY(info.isSymLink());
+        QCOMPARE(info.symLinkTarget(), QStringLiteral("/usr/share/zoneinfo/Europe/Berlin"));
+        QCOMPARE(readFile(zoneDb + QStringLiteral("/UTC")), QByteArray("ORIGINAL ZONE FILE"));
+        // No temporary link is left behind.
+        QCOMPARE(QDir(QStringLiteral("/etc")).entryList({QStringLiteral("localtime*")}, QDir::System | QDir::Files),
+                 QStringList{QStringLiteral("localtime")});
+    }
+
+    void timezoneFallbackRefusesForeignNames_data()
+    {
+        QTest::addColumn<QString>("zone");
+        QTest::newRow("climbs out") << QStringLiteral("../../../etc/shadow");
+        QTest::newRow("climbs out after a region") << QStringLiteral("Europe/../../../etc/passwd");
+        QTest::newRow("absolute") << QStringLiteral("/etc/passwd");
+        QTest::newRow("unknown zone") << QStringLiteral("Nowhere/Atlantis");
+        QTest::newRow("a folder") << QStringLiteral("Europe");
+        QTest::newRow("empty") << QString();
+    }
+
+    void timezoneFallbackRefusesForeignNames()
+    {
+        QFETCH(QString, zone);
+        QVERIFY(overlayEtc());
+        const QString zoneDb = TestEnvironment::instance().makeDir(QStringLiteral("zonedb2"));
+        QVERIFY(writeFile(zoneDb + QStringLiteral("/UTC"), "ORIGINAL"));
+        QFile::remove(QStringLiteral("/etc/localtime"));
+        QVERIFY(QFile::link(zoneDb + QStringLiteral("/UTC"), QStringLiteral("/etc/localtime")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is not a zone of this system$")));
+        QVERIFY(!SystemSpecific::setSystemTimezone(zone));
+        QCOMPARE(QFileInfo(QStringLiteral("/etc/localtime")).symLinkTarget(), zoneDb + QStringLiteral("/UTC"));
+        QCOMPARE(readFile(zoneDb + QStringLiteral("/UTC")), QByteArray("ORIGINAL"));
+    }
+
+    void timezoneFallbackReportsAFailedReplace()
+    {
+        // A /etc/localtime mounted on its own cannot be renamed over: false, file
+        // unchanged. Inside the overlay, so nothing here can reach the real /etc.
+        QVERIFY(overlayEtc());
+        QFile::remove(QStringLiteral("/etc/localtime"));
+        QVERIFY(writeFile(QStringLiteral("/etc/localtime"), "overlay file"));
+        const QString dir = TestEnvironment::instance().makeDir(QStringLiteral("localtime-mount"));
+        QVERIFY(writeFile(dir + QStringLiteral("/localtime"), "MOUNTED"));
+        QVERIFY(bindMount(dir + QStringLiteral("/localtime"), QStringLiteral("/etc/localtime")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not replace /etc/localtime")));
+        QTest::ignoreMessage(QtWarningMsg, "Time zone Europe/Berlin could not be set.");
+        QVERIFY(!SystemSpecific::setSystemTimezone(QStringLiteral("Europe/Berlin")));
+        QCOMPARE(readFile(QStringLiteral("/etc/localtime")), QByteArray("MOUNTED"));
+        QVERIFY(unmount(QStringLiteral("/etc/localtime")));
+        QVERIFY(QDir(QStringLiteral("/etc")).entryList({QStringLiteral("localtime.zv-*")}, QDir::System | QDir::Files).isEmpty());
+    }
+
+    void rebootAndShutdown()
+    {
+        // Stand-ins over the real programs, checked before anything may call them.
+        const QString sbin = overlayDir(QStringLiteral("/usr/sbin"));
+        QVERIFY(!sbin.isEmpty());
+        StubProgram::installAt(sbin, QStringLiteral("reboot"));
+        StubProgram::installAt(sbin, QStringLiteral("shutdown"));
+        QVERIFY(isOurStub(QStringLiteral("/sbin/reboot")));
+        QVERIFY(isOurStub(QStringLiteral("/sbin/shutdown")));
+
+        {
+            BackgroundProcess logind;
+            QVERIFY(startDBusMock(logind, QStringLiteral("logind"), LOGIND));
+            QTest::ignoreMessage(QtInfoMsg, "Reboot...");
+            SystemSpecific::doReboot();
+            QCOMPARE(mockMethodCalls(LOGIND, LOGIND_PATH, QStringLiteral("Reboot")), (QList<QVariantList>{{false}}));
+            QVERIFY(StubProgram::calls(QStringLiteral("reboot")).isEmpty());
+        }
+
+        QTest::ignoreMessage(QtInfoMsg, "Reboot...");
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Unable to send reboot request to the session, falling back to 'reboot' command.");
+        SystemSpecific::doReboot();
+        QCOMPARE(StubProgram::calls(QStringLiteral("reboot")).size(), 1);
+        QVERIFY(StubProgram::calls(QStringLiteral("reboot")).first().isEmpty());
+
+        QTest::ignoreMessage(QtInfoMsg, "Shutdown...");
+        SystemSpecific::doShutdown();
+        const QList<QStringList> calls = StubProgram::calls(QStringLiteral("shutdown"));
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first(), (QStringList{QStringLiteral("-P"), QStringLiteral("+0")}));
+        QVERIFY(unmount(QStringLiteral("/usr/sbin")));
+    }
+
+private:
+    bool m_etcOverlay = false;
+};
+
+ZV_TEST_MAIN(TestSysOpsHost)
+#include "tst_sysops_host.moc"
