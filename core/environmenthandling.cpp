@@ -57,22 +57,24 @@ std::string EnvironmentHandling::_p_stripSeparators(const std::string &text) con
     return result;
 }
 
-bool EnvironmentHandling::append(const std::string &value)
+bool EnvironmentHandling::addElement(const std::string &value, bool atFront)
 {
+    // An unset variable simply takes the element as it is.
     if (!isSet())
         return set(value);
     const std::string element = _p_stripSeparators(value);
     if (element.empty())
         return false;
-    return set(_p_stripSeparators(get()) + ":" + element);
+    const std::string currentValue = _p_stripSeparators(get());
+    return set(atFront ? element + ":" + currentValue : currentValue + ":" + element);
+}
+
+bool EnvironmentHandling::append(const std::string &value)
+{
+    return addElement(value, false);
 }
 
 bool EnvironmentHandling::prepend(const std::string &value)
 {
-    if (!isSet())
-        return set(value);
-    const std::string element = _p_stripSeparators(value);
-    if (element.empty())
-        return false;
-    return set(element + ":" + _p_stripSeparators(get()));
+    return addElement(value, true);
 }

@@ -38,6 +38,7 @@ public:
 
 private:
     bool isSet() const;
+    bool addElement(const std::string &value, bool atFront);
 
     std::string m_name;
     EnvVarType m_type;

@@ -54,7 +54,7 @@ static_assert(sizeof(DEFAULT_DAILY_PASSWORD_BASE_SALT) - 1 == 71, "the base salt
 static_assert(sizeof(DEFAULT_CHECKSUM_SALT) - 1 == 12, "the checksum salt has 12 characters");
 
 // The password alphabet; its order is part of every password.
-const char PASSWORD_ALPHABET[] = "aB3cD4eF5gH6iJ7kL8mN9pQ2rS3tU4vW5xY6zA7bC8dE9fG";
+const char PASSWORD_ALPHABET[] = "sTjKibMnF4J5kEAm2SfuPLN37HR9dCpeDrhgaUGcB6qt8Qv";
 static_assert(sizeof(PASSWORD_ALPHABET) - 1 == 47, "the alphabet has 47 characters");
 
 bool verbose()

@@ -68,22 +68,24 @@ private slots:
             stat.addStoredValue(v);
             stat.updateForNewStoredValue();
         }
-        QCOMPARE(stat.getChartMaximumIndex(), expected);
-        QCOMPARE(stat.getStoredValues(), values);
+        // Counted from the start of the run: the series may have dropped its oldest values.
+        const int index = stat.getChartMaximumIndex();
+        QCOMPARE(index == -1 ? -1 : int(stat.getDroppedValueCount()) + index, expected);
+        QCOMPARE(stat.getStoredValues(), values.mid(int(stat.getDroppedValueCount())));
     }
 
     void rescanEmitsForEveryAssignment()
     {
         WindowStat stat;
-        stat.window = 3;
-        for (int v : {9, 1, 2, 3}) {
+        stat.window = 2;
+        for (int v : {9, 1}) {
             stat.addStoredValue(v);
             stat.updateForNewStoredValue();
         }
         QSignalSpy spy(&stat, &BaseResourceStat::chartMaximumIndexChanged);
-        stat.addStoredValue(0); // window [2, 3, 0] after 9 left: -1, then 2 at 2, then 3 at 3
+        stat.addStoredValue(2); // 9 leaves the window [1, 2]: -1, then 1, then 2
         stat.updateForNewStoredValue();
-        QCOMPARE(stat.getChartMaximumIndex(), 3);
+        QCOMPARE(stat.getChartMaximumIndex(), 2);
         QCOMPARE(spy.count(), 3);
     }
 
@@ -170,8 +172,8 @@ private slots:
 
     void settersEmitEvenWithoutChange()
     {
-        // A model is needed only for the window and stable-time questions, which these do not ask.
-        ResourceStat stat(reinterpret_cast<PlayerKestrand *>(1));
+        // Without a stable time no model is asked anything.
+        ResourceStat stat;
         QSignalSpy value(&stat, &ResourceStat::valueChanged);
         QSignalSpy time(&stat, &ResourceStat::timeChanged);
         stat.setValue(0);
@@ -181,7 +183,7 @@ private slots:
         QCOMPARE(time.count(), 1);
         QCOMPARE(stat.getStableTimeString(), QString());
         QCOMPARE(stat.getStableSeconds(), 0);
-        IORateStat rate(reinterpret_cast<PlayerKestrand *>(1));
+        IORateStat rate;
         rate.setTotalKilobytes(Q_INT64_C(5000000000)); // beyond 32 bits
         QCOMPARE(rate.getTotalKilobytes(), Q_INT64_C(5000000000));
     }

@@ -8,3 +8,5 @@ zv_add_test(test_environmenthandling SOURCES ${_zv_core_tests}/tst_environmentha
 zv_add_test(test_processhandling SOURCES ${_zv_core_tests}/tst_processhandling.cpp
   ${_zv_core_tests}/boxuser.cpp ${_zv_core_tests}/boxuser.h LIBS zv_core TIMEOUT 120)
 zv_add_test(test_commonprocesses SOURCES ${_zv_core_tests}/tst_commonprocesses.cpp LIBS zv_core TIMEOUT 120)
+zv_add_test(test_systemprivileges SOURCES ${_zv_core_tests}/tst_systemprivileges.cpp
+  ${_zv_core_tests}/boxuser.cpp ${_zv_core_tests}/boxuser.h LIBS zv_system TIMEOUT 120)

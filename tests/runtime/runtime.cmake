@@ -26,8 +26,8 @@ zv_add_test(test_killablethread SOURCES "${rt}/tst_killablethread.cpp" "${rt}/lo
 # The watchdog's 240 s, waited out once for every case that needs it.
 zv_add_test(test_killablethread_slow SOURCES "${rt}/tst_killablethread_slow.cpp" "${rt}/logcapture.h"
   LIBS zv_runtime LABELS slow TIMEOUT 420)
-#PENDING zv_add_test(test_addonfactory SOURCES "${rt}/tst_addonfactory.cpp" "${rt}/logcapture.h" LIBS zv_runtime TIMEOUT 120)
-#PENDING zv_runtime_addon_payloads(test_addonfactory)
+zv_add_test(test_addonfactory SOURCES "${rt}/tst_addonfactory.cpp" "${rt}/logcapture.h" "${rt}/addonimpls.h" LIBS zv_runtime TIMEOUT 120)
+zv_runtime_addon_payloads(test_addonfactory)
 #PENDING zv_add_test(test_addons SOURCES "${rt}/tst_addons.cpp" "${rt}/logcapture.h" LIBS zv_runtime TIMEOUT 180)
 #PENDING zv_runtime_addon_payloads(test_addons)
 #PENDING zv_add_test(test_addonmanager SOURCES "${rt}/tst_addonmanager.cpp" "${rt}/logcapture.h" LIBS zv_runtime TIMEOUT 180)

@@ -167,8 +167,8 @@ private slots:
         QCOMPARE(service.stop(), mocked);
         SystemctlStub::setFailing({});
         const QStringList expected = mocked ? QStringList()
-                                            : QStringList{QStringLiteral("systemctl start zvPlayer"),
-                                                          QStringLiteral("systemctl stop zvPlayer")};
+                                            : QStringList{QStringLiteral("start zvPlayer"),
+                                                          QStringLiteral("stop zvPlayer")};
         QCOMPARE(SystemctlStub::callLines(), expected);
     }
 
@@ -178,21 +178,21 @@ private slots:
         ServiceInstance service(nullptr, QStringLiteral("zvPlayer"), QString(), QString(), false, QString(), true);
         // Not running: start(), which the switch answers.
         QVERIFY(service.restart());
-        QCOMPARE(SystemctlStub::callLines(), QStringList{QStringLiteral("systemctl is-active zvPlayer")});
+        QCOMPARE(SystemctlStub::callLines(), QStringList{QStringLiteral("is-active zvPlayer")});
         // Running: the handler's restart, which the switch does not cover.
         SystemctlStub::setActive({QStringLiteral("zvPlayer")});
         SystemctlStub::clearCalls();
         QVERIFY(service.restart());
-        QCOMPARE(SystemctlStub::callLines(), (QStringList{QStringLiteral("systemctl is-active zvPlayer"),
-                                                          QStringLiteral("systemctl restart zvPlayer")}));
+        QCOMPARE(SystemctlStub::callLines(), (QStringList{QStringLiteral("is-active zvPlayer"),
+                                                          QStringLiteral("restart zvPlayer")}));
     }
 
     void restartWithoutMockSwitch()
     {
         ServiceInstance service(nullptr, QStringLiteral("zvPlayer"), QString(), QString(), false, QString(), true);
         QVERIFY(service.restart());
-        QCOMPARE(SystemctlStub::callLines(), (QStringList{QStringLiteral("systemctl is-active zvPlayer"),
-                                                          QStringLiteral("systemctl start zvPlayer")}));
+        QCOMPARE(SystemctlStub::callLines(), (QStringList{QStringLiteral("is-active zvPlayer"),
+                                                          QStringLiteral("start zvPlayer")}));
         QCOMPARE(SystemctlStub::active(), QStringList{QStringLiteral("zvPlayer")});
         QVERIFY(service.isRunning());
     }
