@@ -9,6 +9,7 @@
 #include "system/system_linux.h"
 #include "system/wardmoorcomm.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -80,6 +81,11 @@ PlayerKestrand::PlayerKestrand(QObject *parent)
     infoRetriever->moveToThread(&infoThread);
     logParser->moveToThread(&logThread);
 
+    // The model outlives the event loop; a pass still running then must end
+    // before the process tears down what the workers use.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &PlayerKestrand::stopWorkers);
+
     serviceList = SystemSpecific::getZorvaneServiceList();
     for (const QString &service : qAsConst(serviceList)) {
         QMap<ServiceResourceStats, ResourceStat *> resources;
@@ -99,13 +105,20 @@ PlayerKestrand::PlayerKestrand(QObject *parent)
     parseLogs();
 }
 
-PlayerKestrand::~PlayerKestrand()
+void PlayerKestrand::stopWorkers()
 {
-    // A pass still running is let to end: its worker and thread go with us.
     infoThread.quit();
     logThread.quit();
     infoThread.wait();
     logThread.wait();
+    samplingPassRunning = false;
+    endHistoryWork();
+}
+
+PlayerKestrand::~PlayerKestrand()
+{
+    // A pass still running is let to end: its worker and thread go with us.
+    stopWorkers();
     delete infoRetriever;
     delete logParser;
     for (const auto &series : qAsConst(resourceStats)) {
@@ -179,15 +192,15 @@ int PlayerKestrand::getHistoryRetentionDays()
     bool ok = false;
     const int days = stored.toInt(&ok);
     if (ok && days >= 0) {
-        lastBadRetention.clear();
+        badRetentionWarned = false;
         return days;
     }
     // Read as 0, a bad value would empty the history every second.
-    if (stored != lastBadRetention) {
+    if (!badRetentionWarned || stored != lastBadRetention) {
+        badRetentionWarned = true;
         lastBadRetention = stored;
-        qCWarning(lcPlayerKestrand).nospace()
-            << "Setting " << PLAYER_KESTRAND_LOG_MAX_DAYS << " is not a number of days ('" << stored
-            << "'), keeping " << PLAYER_KESTRAND_LOG_MAX_DAYS_DEFAULT << " days of history";
+        qCWarning(lcPlayerKestrand, "Setting %s is not a number of days ('%s'), keeping %d days of history",
+                  qPrintable(PLAYER_KESTRAND_LOG_MAX_DAYS), qPrintable(stored), PLAYER_KESTRAND_LOG_MAX_DAYS_DEFAULT);
     }
     return PLAYER_KESTRAND_LOG_MAX_DAYS_DEFAULT;
 }

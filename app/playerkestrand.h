@@ -169,6 +169,8 @@ private slots:
     void serviceLogErrorsReceived(QMap<QString, int> value);
     // End of a sampling pass: the history rows of the pass are committed.
     void samplingFinished();
+    // Lets running passes end and commits the history (at the end of the event loop).
+    void stopWorkers();
 
 private:
     void openOutputDatabase();
@@ -207,6 +209,7 @@ private:
     bool historyTransactionOpen = false;
     bool samplingPassRunning = false;
     QString lastBadRetention;
+    bool badRetentionWarned = false;
 
     static PlayerKestrand *mInstance;
 };

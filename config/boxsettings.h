@@ -15,7 +15,7 @@ class BoxSettings : public ZvSettings
 {
     Q_OBJECT
 public:
-    enum Key {
+    enum Key : int {
         AudioDevice = 0,
         AudioPort = 1,
         AudioProfile = 2,

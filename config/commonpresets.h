@@ -14,7 +14,7 @@ class CommonPresets : public ZvSettings
 {
     Q_OBJECT
 public:
-    enum Key {
+    enum Key : int {
         WhiteLabeled = 0,
         DailyPasswordSalt = 1,
     };

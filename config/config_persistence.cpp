@@ -400,6 +400,8 @@ bool Config::readFromFile(const QString &path)
 
     int taken = 0;
     auto take = [&](const QString &group, const QString &key) {
+        if (key.trimmed().isEmpty())
+            return; // a line of a broken file, not a setting
         const QString iniKey = group.isEmpty() ? key : keyFormat.arg(group, key);
         QVariant value = ini.value(iniKey);
         if (value.type() == QVariant::StringList)

@@ -15,7 +15,7 @@ class OsSettings : public ZvSettings
 {
     Q_OBJECT
 public:
-    enum Key {
+    enum Key : int {
         SystemCanChangePw = 0,
         SystemCanChangeHostname = 1,
     };

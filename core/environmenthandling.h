@@ -16,9 +16,6 @@ public:
 
     EnvironmentHandling(const std::string &name, EnvVarType type);
 
-    std::string name() const { return m_name; }
-    EnvVarType type() const { return m_type; }
-
     // Current value; empty when unset.
     std::string get() const;
     // Current value cut at every ':' (empty pieces dropped), whatever the type.

@@ -58,6 +58,8 @@ void Logger::write(int level, const std::string &message, bool force)
 {
     if (!force && level > instance.logLevel)
         return;
+    // A failed write (a closed pipe, a full disk) must not silence every later line.
+    std::cout.clear();
     if (instance.logSlave) {
         std::cout << "zv:log:" << level << ":" << message << "\n" << std::flush;
         return;

@@ -200,6 +200,14 @@ ProcessHandling::RunResult ProcessHandling::runProgram(const std::string &progra
 
     bool found = false;
     const std::string executable = resolveProgram(program, found);
+    // execvp hands a file without a known executable format to the shell;
+    // the argument vector for that is made here too.
+    std::vector<char *> shellArgv;
+    shellArgv.push_back(const_cast<char *>("/bin/sh"));
+    shellArgv.push_back(const_cast<char *>(executable.c_str()));
+    for (const std::string &a : args)
+        shellArgv.push_back(const_cast<char *>(a.c_str()));
+    shellArgv.push_back(nullptr);
     const UserSwitch sw = prepareUserSwitch(uid);
 
     const pid_t pid = ::fork();
@@ -218,7 +226,10 @@ ProcessHandling::RunResult ProcessHandling::runProgram(const std::string &progra
         if (!found)
             childFail(program.c_str(), ENOENT);
         ::execve(executable.c_str(), argv.data(), envp.data());
-        childFail(program.c_str(), errno);
+        const int error = errno;
+        if (error == ENOEXEC)
+            ::execve("/bin/sh", shellArgv.data(), envp.data());
+        childFail(program.c_str(), error);
     }
 
     result.pid = int(pid);

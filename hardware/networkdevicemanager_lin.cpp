@@ -345,7 +345,9 @@ NetworkDevicePtr getMappedNetworkDevice(NetworkManager::Device::Ptr device)
         config.netmask = masks.toUtf8();
         for (const QHostAddress &server : ipConfig.nameservers())
             config.dnsServers << server.toString().toUtf8();
-        config.dhcp = !device->dhcp4Config().isNull();
+        // NetworkManager names "/" where a device has no DHCPv4 object.
+        const NetworkManager::Dhcp4Config::Ptr dhcp = device->dhcp4Config();
+        config.dhcp = dhcp && !dhcp->path().isEmpty() && dhcp->path() != QLatin1String("/");
         fixUpNetworkConfig(record->interfaceName, config);
     }
     return record;

@@ -55,6 +55,45 @@ Display *openDisplayChecked(Screen **screenOut)
     return display;
 }
 
+// The display and its screen resources for one operation, released on every path.
+struct ScreenResources
+{
+    Display *display = nullptr;
+    XRRScreenResources *res = nullptr;
+
+    // current: XRandR's current resources, which do not make the server probe
+    // the outputs again; otherwise the full query, which does.
+    bool open(bool current)
+    {
+        Screen *screen = nullptr;
+        display = openDisplayChecked(&screen);
+        if (!display)
+            return false;
+        res = current ? XRRGetScreenResourcesCurrent(display, RootWindowOfScreen(screen))
+                      : XRRGetScreenResources(display, RootWindowOfScreen(screen));
+        if (!res) {
+            qCCritical(lcScreens, "Could not get screen resources.");
+            return false;
+        }
+        return true;
+    }
+    // The information of output i; null, with the message, when it cannot be had.
+    XRROutputInfo *outputInfo(int i) const
+    {
+        XRROutputInfo *info = XRRGetOutputInfo(display, res, res->outputs[i]);
+        if (!info)
+            qCCritical(lcScreens, "Failed to get output information of output: 0x%x", unsigned(res->outputs[i]));
+        return info;
+    }
+    ~ScreenResources()
+    {
+        if (res)
+            XRRFreeScreenResources(res);
+        if (display)
+            XCloseDisplay(display);
+    }
+};
+
 QString edidOf(Display *display, RROutput output)
 {
     QString edid;
@@ -96,36 +135,23 @@ QString decodeLocal(const QByteArray &bytes)
 QList<SystemSpecific::ConnectedScreen> SystemSpecific::getConnectedScreensSorted()
 {
     QList<ConnectedScreen> result;
-    Screen *screen = nullptr;
-    Display *display = openDisplayChecked(&screen);
-    if (!display)
+    ScreenResources x;
+    if (!x.open(true))
         return result;
-    XRRScreenResources *res = XRRGetScreenResourcesCurrent(display, RootWindowOfScreen(screen));
-    if (!res) {
-        qCCritical(lcScreens, "Could not get screen resources.");
-        XCloseDisplay(display);
-        return result;
-    }
-    for (int i = 0; i < res->noutput; ++i) {
-        XRROutputInfo *info = XRRGetOutputInfo(display, res, res->outputs[i]);
-        if (!info) {
-            qCCritical(lcScreens, "Failed to get output information of output: 0x%x", unsigned(res->outputs[i]));
-            XRRFreeScreenResources(res);
-            XCloseDisplay(display);
+    for (int i = 0; i < x.res->noutput; ++i) {
+        XRROutputInfo *info = x.outputInfo(i);
+        if (!info)
             return QList<ConnectedScreen>();
-        }
         const QString name = QString::fromLocal8Bit(info->name, info->nameLen);
-        const QString edid = edidOf(display, res->outputs[i]);
+        const QString edid = edidOf(x.display, x.res->outputs[i]);
         if (info->connection == RR_Connected && info->crtc) {
-            if (XRRCrtcInfo *crtc = XRRGetCrtcInfo(display, res, info->crtc)) {
+            if (XRRCrtcInfo *crtc = XRRGetCrtcInfo(x.display, x.res, info->crtc)) {
                 result.append(ConnectedScreen(name, edid, QRect(crtc->x, crtc->y, int(crtc->width), int(crtc->height))));
                 XRRFreeCrtcInfo(crtc);
             }
         }
         XRRFreeOutputInfo(info);
     }
-    XRRFreeScreenResources(res);
-    XCloseDisplay(display);
     std::stable_sort(result.begin(), result.end(), [](const ConnectedScreen &a, const ConnectedScreen &b) {
         const QRect &ra = std::get<2>(a), &rb = std::get<2>(b);
         return ra.left() != rb.left() ? ra.left() < rb.left() : ra.top() < rb.top();
@@ -153,25 +179,14 @@ int SystemSpecific::getScreenCount()
 
 void SystemSpecific::autoScreen(bool extend)
 {
-    Screen *screen = nullptr;
-    Display *display = openDisplayChecked(&screen);
-    if (!display)
+    ScreenResources x;
+    if (!x.open(false))
         return;
-    XRRScreenResources *res = XRRGetScreenResources(display, RootWindowOfScreen(screen));
-    if (!res) {
-        qCCritical(lcScreens, "Could not get screen resources.");
-        XCloseDisplay(display);
-        return;
-    }
     QString previous;
-    for (int i = 0; i < res->noutput; ++i) {
-        XRROutputInfo *info = XRRGetOutputInfo(display, res, res->outputs[i]);
-        if (!info) {
-            qCCritical(lcScreens, "Failed to get output information of output: 0x%x", unsigned(res->outputs[i]));
-            XRRFreeScreenResources(res);
-            XCloseDisplay(display);
+    for (int i = 0; i < x.res->noutput; ++i) {
+        XRROutputInfo *info = x.outputInfo(i);
+        if (!info)
             return;
-        }
         if (info->connection != RR_Connected) {
             XRRFreeOutputInfo(info);
             continue;
@@ -179,13 +194,13 @@ void SystemSpecific::autoScreen(bool extend)
         const QString name = QString::fromLocal8Bit(info->name, info->nameLen);
         bool isOn = false;
         if (info->crtc) {
-            if (XRRCrtcInfo *crtc = XRRGetCrtcInfo(display, res, info->crtc)) {
+            if (XRRCrtcInfo *crtc = XRRGetCrtcInfo(x.display, x.res, info->crtc)) {
                 isOn = true;
                 XRRFreeCrtcInfo(crtc);
             }
         }
         XRRFreeOutputInfo(info);
-        if (!(isOn && !extend)) {
+        if (!isOn || extend) {
             QStringList args{QStringLiteral("--output"), name, QStringLiteral("--auto")};
             if (extend && !previous.isEmpty())
                 args << QStringLiteral("--right-of") << previous;
@@ -195,8 +210,6 @@ void SystemSpecific::autoScreen(bool extend)
         }
         previous = name;
     }
-    XRRFreeScreenResources(res);
-    XCloseDisplay(display);
 }
 
 int SystemSpecific::getScreenOrientation(const QString &output)

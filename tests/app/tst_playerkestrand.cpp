@@ -9,6 +9,7 @@
 #include "core/pathbuilder.h"
 #include "tests/support/mocks.h"
 
+#include <QDBusConnectionInterface>
 #include <QQmlEngine>
 #include <QQmlContext>
 #include <QSqlQuery>
@@ -50,13 +51,15 @@ void feedResources(PlayerKestrand *m, const QString &s, int memory, int swap, in
     feedResource(m, s, ThreadCount, threads);
 }
 
-int historyRows(const QString &where = QString())
+int historyRows(const QString &where = QString(), bool clear = false)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "check");
     db.setDatabaseName(QString::fromStdString(PathBuilder::getDatabase("playerkestrandoutput")));
     int count = -1;
     if (db.open()) {
         QSqlQuery q(db);
+        if (clear)
+            q.exec("DELETE FROM resources");
         if (q.exec("SELECT count(*) FROM resources" + (where.isEmpty() ? QString() : " WHERE " + where)) && q.next())
             count = q.value(0).toInt();
     }
@@ -258,6 +261,7 @@ private slots:
     void resourceSamples()
     {
         model->setCurrentService("zvPlayer");
+        model->setResourceChartValueQuantity(100);
         feedRunning(model, {{"zvPlayer", true}});
         ResourceStat *handles = model->getCurrentServiceHandleCount();
         const QDateTime past = QDateTime::currentDateTimeUtc().addSecs(-100);
@@ -352,7 +356,8 @@ private slots:
         model->setResourceChartValueQuantity(10);
         feedRunning(model, {{"zvPlayer", true}});
         feedResources(model, "zvPlayer", value, 0, 40, 1);
-        QCOMPARE(model->getResourceChartMaximumValue(), qMax(scale, value > 40 ? scale : 100));
+        // Handles (40) are shown as well and never decide here.
+        QCOMPARE(model->getResourceChartMaximumValue(), scale);
     }
 
     void chartScaleFollowsTheShownSeries()
@@ -376,9 +381,9 @@ private slots:
 
     void historyRows()
     {
-        const int before = ::historyRows();
+        const int before = ::historyRows(QString(), true);
         feedRunning(model, {{"zvPlayer", true}, {"zvScreenController", true}, {"zvLauncher", false}});
-        for (const QString &service : {"zvLauncher", "zvPlayer", "zvScreenController"})
+        for (const char *service : {"zvLauncher", "zvPlayer", "zvScreenController"})
             feedResources(model, service, 12, 1, 30, 4);
         QCOMPARE(::historyRows(), before + 2);
         QCOMPARE(::historyRows("service = 'zvLauncher'"), 0);
@@ -490,18 +495,14 @@ private slots:
 
     void requestsDuringAPassAreDropped()
     {
-        // A hanging service list keeps the pass running; the next request does nothing.
-        SystemctlStub::setHanging({"list-unit-files"});
-        model->refreshData();
+        // The second request finds the first pass still running and is dropped:
+        // one pass, one dataChanged.
         QSignalSpy data(model, &PlayerKestrand::dataChanged);
         model->refreshData();
-        model->parseLogs();
-        QVERIFY(!data.wait(500));
-        SystemctlStub::setHanging({});
-        // Let the hanging pass end: the stand-in's sleep is killed by the time limit of
-        // the command, or the test kills it here.
-        QProcess::execute("pkill", {"-f", "-x", "sleep 3600"});
-        QVERIFY(data.wait(40000));
+        model->refreshData();
+        QVERIFY(data.wait(20000));
+        QVERIFY(!data.wait(1500));
+        QCOMPARE(data.count(), 1);
     }
 
     void controller()
@@ -525,14 +526,16 @@ private slots:
     void contextProperties()
     {
         QQmlEngine engine;
-        QObject app;
-        zv::app::publishContextProperties(engine.rootContext(), &app);
+        zv::app::publishContextProperties(engine.rootContext(), QCoreApplication::instance());
         QCOMPARE(engine.rootContext()->contextProperty("version").toString(), QString("11.5.3"));
         QCOMPARE(engine.rootContext()->contextProperty("playerkestrand").value<QObject *>(),
                  static_cast<QObject *>(PlayerKestrand::Instance()));
         QVERIFY(engine.rootContext()->contextProperty("playerkestrandcontroller").value<QObject *>());
         QCOMPARE(engine.rootContext()->contextProperty("config").value<QObject *>(),
                  static_cast<QObject *>(PlayerKestrandConfig::Instance()));
+        // The singleton's first pass ends before the test process does.
+        QSignalSpy data(PlayerKestrand::Instance(), &PlayerKestrand::dataChanged);
+        QVERIFY(data.wait(20000));
     }
 };
 

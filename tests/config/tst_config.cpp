@@ -85,6 +85,9 @@ ZV_CHILD_FUNCTION(freshStart)
     CHILD_CHECK(config == Config::Instance());
     CHILD_CHECK(QFile::exists(configDb(root())));
     CHILD_COMPARE(dbtest::fileMode(configDb(root())), 0640u);
+    // Run as root, the file is the box user's.
+    const int owner = ::getuid() == 0 ? 1000 : int(::getuid());
+    CHILD_COMPARE(dbtest::fileOwner(configDb(root())), owner);
     CHILD_COMPARE(dbtest::rows(configDb(root()), "SELECT sql FROM sqlite_master WHERE name = 'settings'").value(0),
                   settingsSchema);
     CHILD_COMPARE(dbtest::rows(configDb(root()), "SELECT ver FROM version"), QStringList{"3"});
@@ -116,6 +119,7 @@ ZV_CHILD_FUNCTION(freshStart)
     CHILD_CHECK(config->save());
     CHILD_COMPARE(rowValue("common", "PROXY_PASS"), QString("s3cret-pass"));
     CHILD_COMPARE(dbtest::fileMode(fallbackIni(root())), 0640u);
+    CHILD_COMPARE(dbtest::fileOwner(fallbackIni(root())), owner);
     QSettings ini(fallbackIni(root()), QSettings::IniFormat);
     CHILD_COMPARE(ini.value("common/BOXID").toString(), QString("box-1"));
     CHILD_COMPARE(ini.value("common/PROXY_PASS").toString(), QString("s3cret-pass"));
@@ -328,6 +332,54 @@ ZV_CHILD_FUNCTION(otherModules)
     CHILD_CHECK(workerRead);
     CHILD_CHECK(!workerConnection.isEmpty());
     CHILD_CHECK(workerConnection != config->getConnection().connectionName());
+
+    // Several threads reading, setting and saving at once, each on its own
+    // connection, while the main thread does the same.
+    QAtomicInt failures;
+    QList<QThread *> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads << QThread::create([t, &failures] {
+            Config *c = Config::Instance();
+            for (int i = 0; i < 20; ++i) {
+                if (!c->getBool("Player", "WINDOW_FORCE_TOPMOST"))
+                    failures.ref();
+                c->set(QStringLiteral("THREAD_%1").arg(t), i);
+                c->set("Wardmoor", QStringLiteral("FROM_%1").arg(t), i);
+                if (!c->saveDb())
+                    failures.ref();
+            }
+            c->deinit();
+        });
+    }
+    for (QThread *t : threads)
+        t->start();
+    for (int i = 0; i < 20; ++i)
+        CHILD_CHECK(config->saveDb());
+    for (QThread *t : threads) {
+        CHILD_CHECK(t->wait(60000));
+        delete t;
+    }
+    CHILD_COMPARE(int(failures), 0);
+    for (int t = 0; t < 4; ++t) {
+        CHILD_COMPARE(rowValue("PlayerKestrand", QStringLiteral("THREAD_%1").arg(t)), QString("19"));
+        CHILD_COMPARE(rowValue("Wardmoor", QStringLiteral("FROM_%1").arg(t)), QString("19"));
+    }
+    return 0;
+}
+
+ZV_CHILD_FUNCTION(badInput)
+{
+    MessageCapture log;
+    Config *config = Config::Instance();
+    CHILD_COMPARE(log.count("Config file '" + fallbackIni(root()) + "' is malformed"), 1);
+    CHILD_COMPARE(config->getString("K"), QString("v"));
+    CHILD_COMPARE(config->getString("SERVER"), QString("db-server"));
+    CHILD_COMPARE(log.count("Trying to set invalid loglevel 'VERBOSE'. {DEBUG,INFO,NOTICE,WARNING,ERR}"), 1);
+    CHILD_COMPARE(Logger::instance.logLevel, 5);
+    CHILD_COMPARE(config->getString("LOGLEVEL"), QString("VERBOSE"));
+    CHILD_COMPARE(dbtest::rows(configDb(root()), "SELECT count(*) FROM settings WHERE trim(key) = ''"),
+                  QStringList{"0"});
+    CHILD_COMPARE(rowValue("PlayerKestrand", "K"), QString("v"));
     return 0;
 }
 
@@ -423,6 +475,8 @@ private slots:
     {
         QFETCH(int, version);
         QFETCH(bool, currentSchema);
+        if (::getuid() != 0)
+            QSKIP("becoming the box user needs root");
         const QString r = freshRoot();
         QVERIFY(makeConfigDb(r, {{"common", "SERVER", "db-server"}, {"common", "BOXID", "box-1"}}, {version},
                              currentSchema));
@@ -479,6 +533,15 @@ private slots:
         QVERIFY2(c.exitedWith(0), c.err.constData());
     }
 
+    void malformedFallbackAndUnknownLevel()
+    {
+        const QString r = freshRoot();
+        QVERIFY(makeConfigDb(r, {{"common", "SERVER", "db-server"}, {"PlayerKestrand", "LOGLEVEL", "VERBOSE"}}));
+        QVERIFY(writeFile(fallbackIni(r), "[common\nSERVER=x\n[PlayerKestrand]\nK=v\n\x01\x02=\n=zz\nnoequals\n"));
+        const ChildResult c = runWithRoot(r, "badInput");
+        QVERIFY2(c.exitedWith(0), c.err.constData());
+    }
+
     void toolConfigurationAddsDefaults()
     {
         const QString r = freshRoot();
@@ -497,7 +560,7 @@ private slots:
         const ChildResult c = runWithRoot(r, "start");
         QVERIFY2(c.exitedWith(0), c.err.constData());
         QCOMPARE(dbtest::fileMode(target), 0604u);
-        QCOMPARE(dbtest::fileOwner(target), 0);
+        QCOMPARE(dbtest::fileOwner(target), int(::getuid()));
     }
 };
 

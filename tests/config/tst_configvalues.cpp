@@ -189,7 +189,7 @@ private slots:
         QTest::newRow("overlap, first only") << none << overlap << "11:30" << 100;
         QTest::newRow("bad parts skipped") << none << QVariant("abc;;300 1:00 2:00; ") << "01:30" << 300;
         QTest::newRow("negative limit") << QVariant("500") << QVariant(" -5 0:00 23:59 ") << "12:00" << -5;
-        QTest::newRow("hours out of range") << QVariant("500") << QVariant("9 25:70 26:00") << "23:59" << 500;
+        QTest::newRow("hours out of range") << QVariant("500") << QVariant("9 25:00 25:70") << "23:59" << 500;
     }
 
     void downloadLimits()

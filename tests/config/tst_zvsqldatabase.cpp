@@ -275,6 +275,8 @@ private slots:
     void readOnlyFile()
     {
         QFETCH(QString, mode);
+        if (::getuid() != 0)
+            QSKIP("becoming the box user needs root");
         const QString name = uniqueName();
         makeStored(name, {1});
         QVERIFY(::chmod(QFile::encodeName(dbPath(name)).constData(), 0644) == 0);

@@ -8,6 +8,9 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QTimeZone>
+
+#include <unistd.h>
 
 using namespace zvtest;
 
@@ -76,6 +79,7 @@ ZV_CHILD_FUNCTION(writeEveryLevel)
 ZV_CHILD_FUNCTION(banner)
 {
     Logger::setLogLevel(childArguments().value(0).toInt());
+    std::printf("%d", int(::getpid()));
     Logger::log_init_done();
     return 0;
 }
@@ -203,7 +207,7 @@ private slots:
         QCOMPARE(m.captured(3).toUtf8(), QTimeZone::systemTimeZoneId());
         if (lines == 4)
             QCOMPARE(got.at(3), QStringLiteral("logger|info|**** Program (%1) built with Qt 5.11.3 running on %2.")
-                                    .arg(r.err.isEmpty() ? 0 : childPid(got.at(3)))
+                                    .arg(QString::fromLatin1(r.out))
                                     .arg(QString::fromLatin1(qVersion())));
     }
 
@@ -215,13 +219,6 @@ private slots:
         QCOMPARE(text.size(), std::size_t(26));
     }
 
-private:
-    // The banner names the child's own process id; take it from the line.
-    static int childPid(const QString &line)
-    {
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Program \\((\\d+)\\)")).match(line);
-        return m.hasMatch() ? m.captured(1).toInt() : -1;
-    }
 };
 
 ZV_TEST_MAIN(TestLogger)

@@ -159,6 +159,11 @@ private slots:
         // An absolute path is run as it is.
         const ProcessHandling::RunResult abs = ProcessHandling::runProgram("/bin/sh", {"-c", "exit 9"}, 0, false, false, true);
         QCOMPARE(abs.exitCode, 9);
+        // A script without an interpreter line runs through the shell, as execvp does.
+        const QString bare = TestEnvironment::instance().stubDir() + "/zv-bare-script";
+        QVERIFY(writeFile(bare, "exit 6\n"));
+        QVERIFY(QFile::setPermissions(bare, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QCOMPARE(ProcessHandling::runProgram("zv-bare-script", {}, 0, false, false, true).exitCode, 6);
         // A program killed by a signal reports -1.
         const ProcessHandling::RunResult sig =
             ProcessHandling::runProgram("/bin/sh", {"-c", "kill -TERM $$"}, 0, false, false, true);

@@ -44,7 +44,7 @@ private:
     int mEvery;
 };
 
-class TestKillableThreadSlow : public QObject
+class WatchdogScenario : public QObject
 {
     Q_OBJECT
 private slots:
@@ -94,6 +94,35 @@ private slots:
         if (responsiveDone.isEmpty())
             QVERIFY(responsiveDone.wait(10000));
         QCOMPARE(log.count(QStringLiteral("Killing unresponsive thread")), 2);
+    }
+};
+
+// A forced termination unwinds the worker's stack without telling the
+// sanitizer, whose thread-exit code then trips over the stale stack poison
+// of its alternate signal stack; and GLib's dispatcher complains about the
+// sources of a thread that never cleaned up. Neither is a fault of the code
+// under test, so the scenario runs in a child without either.
+ZV_CHILD_FUNCTION(watchdogScenario)
+{
+    WatchdogScenario scenario;
+    char name[] = "watchdogScenario";
+    char *argv[] = {name, nullptr};
+    return QTest::qExec(&scenario, 1, argv);
+}
+
+class TestKillableThreadSlow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void watchdog()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        asan += QString(asan.isEmpty() ? "" : ":") + QStringLiteral("use_sigaltstack=0");
+        env.insert(QStringLiteral("ASAN_OPTIONS"), asan);
+        env.insert(QStringLiteral("QT_NO_GLIB"), QStringLiteral("1"));
+        const ChildResult r = runChildFunction(QStringLiteral("watchdogScenario"), env, 360000);
+        QVERIFY2(r.exitedWith(0), (r.out + r.err).constData());
     }
 };
 

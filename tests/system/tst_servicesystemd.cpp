@@ -160,6 +160,9 @@ private slots:
         QVERIFY(handler.install(QStringLiteral("zvPlayer"), QStringLiteral("P"), QString(), QString(), true, true));
         SystemctlStub::clearCalls();
         const bool installed = handler.remove(QStringLiteral("zvPlayer"));
+        const QStringList callsOfRemoval = SystemctlStub::callLines();
+        const bool unitGone = !QFile::exists(kDir + QStringLiteral("zvPlayer.service"));
+        const bool sliceGone = !QFile::exists(kDir + QStringLiteral("zvPlayer.slice"));
         const QStringList warningsSoFar = g_warnings;
         // A slice that cannot be removed: the warning, and the unit goes all the same.
         QVERIFY(handler.install(QStringLiteral("zvPlayer"), QStringLiteral("P"), QString(), QString(), true, true));
@@ -171,9 +174,10 @@ private slots:
         QVERIFY(nothing);
         QCOMPARE(reloadsOfNothing, 1);
         QVERIFY(installed);
-        QCOMPARE(SystemctlStub::callLines(), (QStringList{QStringLiteral("daemon-reload"), QStringLiteral("daemon-reload")}));
-        QVERIFY(!QFile::exists(kDir + QStringLiteral("zvPlayer.service")));
-        QVERIFY(!QFile::exists(kDir + QStringLiteral("zvPlayer.slice")));
+        // After the slice that was present, and at the end.
+        QCOMPARE(callsOfRemoval, (QStringList{QStringLiteral("daemon-reload"), QStringLiteral("daemon-reload")}));
+        QVERIFY(unitGone);
+        QVERIFY(sliceGone);
         QVERIFY2(warningsSoFar.isEmpty(), qPrintable(warningsSoFar.join(QLatin1Char('|'))));
         QVERIFY(stuckSlice);
         QVERIFY(!QFile::exists(kDir + QStringLiteral("zvPlayer.service")));

@@ -100,6 +100,12 @@ private slots:
         QVERIFY(SystemSpecific::setHostName(QStringLiteral("box-8"), true));
         QCOMPARE(mockCallNames(HOSTNAMED, HOSTNAMED_PATH).size(), 3);
         QCOMPARE(readFile(QStringLiteral("/etc/hosts")), before + "\n" + block("box-8"));
+        // The replacement keeps the file's permissions.
+        QVERIFY(QFile::setPermissions(QStringLiteral("/etc/hosts"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QVERIFY(SystemSpecific::setHostName(QStringLiteral("box-9"), true));
+        QCOMPARE(readFile(QStringLiteral("/etc/hosts")), before + "\n" + block("box-9"));
+        QCOMPARE(QFile::permissions(QStringLiteral("/etc/hosts")) & 0x7077,
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     }
 
     void refusedMethodDoesNotStopTheOthers()
