@@ -25,7 +25,25 @@ quintptr callerKey()
 
 } // namespace
 
+// Lives as long as the thread that asked for a batch.
+struct ObxBatchOwner
+{
+    const ObxWriter *writer = nullptr;
+    quintptr caller = 0;
+    ~ObxBatchOwner()
+    {
+        if (writer)
+            writer->forgetBatch(caller);
+    }
+};
+
 ObxWriter *ObxWriter::mInstance = nullptr;
+
+void ObxWriter::forgetBatch(quintptr caller) const
+{
+    QMutexLocker locker(&transferMutex);
+    transferBatches.remove(caller);
+}
 
 ObxWriter *ObxWriter::Instance()
 {
@@ -239,8 +257,12 @@ QSqlQuery ObxWriter::getObxMessagesForTransfer(int count, bool &more) const
         if (!mark.exec())
             qCCritical(lcObxWriter) << "Unable to set notification.sent=1";
         more = maxId > batch.last;
-        if (batch.last >= batch.first)
+        if (batch.last >= batch.first) {
             transferBatches.insert(caller, batch);
+            static thread_local ObxBatchOwner owner;
+            owner.writer = this;
+            owner.caller = caller;
+        }
     }
     bounds.finish();
 

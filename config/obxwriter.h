@@ -64,4 +64,7 @@ private:
     };
     mutable QMutex transferMutex;
     mutable QHash<quintptr, Batch> transferBatches;
+    // Forgets the batch of a thread that ends, so that its rows are offered again.
+    void forgetBatch(quintptr caller) const;
+    friend struct ObxBatchOwner;
 };

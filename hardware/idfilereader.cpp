@@ -1,5 +1,6 @@
 #include "hardware/idfilereader.h"
 
+#include <QFile>
 #include <QIODevice>
 
 #include <cctype>
@@ -37,6 +38,22 @@ bool isVendorId(const QByteArray &piece)
 }
 
 } // namespace
+
+bool parseSysfsId(QByteArray line, int *id)
+{
+    const int end = line.indexOf('\n');
+    if (end >= 0)
+        line.truncate(end);
+    line = line.trimmed();
+    if (line.startsWith("0x") || line.startsWith("0X"))
+        line.remove(0, 2);
+    bool ok = false;
+    const uint value = line.toUInt(&ok, 16);
+    if (!ok || line.isEmpty())
+        return false;
+    *id = int(value);
+    return true;
+}
 
 bool setVendorName(int vendorId, QList<HWDevicePtr> *devices, const QByteArray &name)
 {
@@ -101,6 +118,15 @@ bool readIdFile(QIODevice &file, QList<HWDevicePtr> *devices, VendorNamer setVen
         }
     }
     return true;
+}
+
+void nameFromIdFile(const QString &path, QList<HWDevicePtr> *devices, VendorNamer setVendor, ProductNamer setProduct)
+{
+    QFile ids(path);
+    if (!ids.open(QIODevice::ReadOnly))
+        return;
+    readIdFile(ids, devices, setVendor, setProduct);
+    ids.close();
 }
 
 } // namespace hwids

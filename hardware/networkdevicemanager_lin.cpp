@@ -1,6 +1,7 @@
 #include "hardware/networkdevicemanager_lin.h"
 
 #include "hardware/hwdevicemapper.h"
+#include "hardware/idfilereader.h"
 
 #include <NetworkManagerQt/ActiveConnection>
 #include <NetworkManagerQt/ConnectionSettings>
@@ -76,14 +77,8 @@ QByteArray runCommand(const QString &program, const QStringList &args, const QPr
 // The first line of a sysfs id file as a hexadecimal number, 0 for other text.
 int readHexIdFile(QFile &file)
 {
-    QByteArray line = file.readLine();
-    line.replace('\n', QByteArray());
-    line = line.trimmed();
-    if (line.startsWith("0x") || line.startsWith("0X"))
-        line.remove(0, 2);
-    bool ok = false;
-    const uint value = line.toUInt(&ok, 16);
-    return ok ? int(value) : 0;
+    int id = 0;
+    return hwids::parseSysfsId(file.readLine(), &id) ? id : 0;
 }
 
 QByteArray dottedNetmask(int prefixLength)
@@ -490,12 +485,7 @@ QList<NetworkDevicePtr> NetworkDeviceManager::getNetworkDevices(NetworkDevice::N
 
 NetworkDevicePtr NetworkDeviceManager::getActiveDevice()
 {
-    const QList<NetworkDevicePtr> devices = getNetworkDevices(NetworkDevice::NetworkDeviceType(22));
-    for (const NetworkDevicePtr &d : devices) {
-        if (d->active)
-            return d;
-    }
-    return NetworkDevicePtr();
+    return getActiveDevices().value(0);
 }
 
 QList<NetworkDevicePtr> NetworkDeviceManager::getActiveDevices()

@@ -17,18 +17,9 @@ bool readSysfsId(const QString &path, int *id)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    QByteArray line = f.readLine();
+    const QByteArray line = f.readLine();
     f.close();
-    line.replace('\n', QByteArray());
-    line = line.trimmed();
-    if (line.startsWith("0x") || line.startsWith("0X"))
-        line.remove(0, 2);
-    bool ok = false;
-    const uint value = line.toUInt(&ok, 16);
-    if (!ok || line.isEmpty())
-        return false;
-    *id = int(value);
-    return true;
+    return hwids::parseSysfsId(line, id);
 }
 
 } // namespace
@@ -76,10 +67,6 @@ QList<HWDevicePtr> PciDeviceMapper::getAvailableDevices() const
     QList<HWDevicePtr> devices;
     buildPciCache(&devices);
     // Without the id file the devices are still there, only without names.
-    QFile ids(QString::fromLatin1(ZV_PCI_IDS_FILE));
-    if (ids.open(QIODevice::ReadOnly)) {
-        hwids::readIdFile(ids, &devices, &setPciVendorName, &setPciProductName);
-        ids.close();
-    }
+    hwids::nameFromIdFile(QString::fromLatin1(ZV_PCI_IDS_FILE), &devices, &setPciVendorName, &setPciProductName);
     return devices;
 }

@@ -2,7 +2,6 @@
 
 #include "hardware/idfilereader.h"
 
-#include <QFile>
 
 #include <libusb.h>
 
@@ -56,10 +55,6 @@ QList<HWDevicePtr> UsbDeviceMapper::getAvailableDevices() const
     if (!buildUsbCache(&devices))
         return QList<HWDevicePtr>();
     // Without the id file the devices are still there, only without names.
-    QFile ids(QString::fromLatin1(ZV_USB_IDS_FILE));
-    if (ids.open(QIODevice::ReadOnly)) {
-        hwids::readIdFile(ids, &devices, &setUsbVendorName, &setUsbProductName);
-        ids.close();
-    }
+    hwids::nameFromIdFile(QString::fromLatin1(ZV_USB_IDS_FILE), &devices, &setUsbVendorName, &setUsbProductName);
     return devices;
 }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QUrlQuery>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSpotInstance)
@@ -30,6 +31,33 @@ const QStringList fileext_hub = {QStringLiteral("qml")};
 const QStringList fileext_powerpoint = {QStringLiteral("pptx"), QStringLiteral("pptm"), QStringLiteral("ppt"),
                                         QStringLiteral("xps"),  QStringLiteral("ppsx"), QStringLiteral("ppsm"),
                                         QStringLiteral("pps"),  QStringLiteral("odp")};
+
+// A playlist reads thousands of spots against one thumbnail folder; the
+// folder is listed again only when it has changed since the last listing.
+// A listing is trusted only when the folder's last change lies clearly
+// before it, so a change within the same timestamp tick is never missed.
+QStringList thumbnailListing(const QString &path)
+{
+    static QMutex mutex;
+    static QString cachedPath;
+    static QDateTime cachedModified;
+    static QDateTime listedAt;
+    static QStringList cachedNames;
+
+    const QFileInfo info(path);
+    if (!info.isDir())
+        return QStringList();
+    const QDateTime modified = info.lastModified();
+    QMutexLocker lock(&mutex);
+    if (path == cachedPath && modified == cachedModified && modified.msecsTo(listedAt) > 2000)
+        return cachedNames;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    cachedNames = QDir(path).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    cachedPath = path;
+    cachedModified = modified;
+    listedAt = now;
+    return cachedNames;
+}
 
 const QString kSourcefile = QStringLiteral("sourcefile");
 const QString kSpotDataPath = QStringLiteral("spotDataPath");
@@ -160,12 +188,15 @@ void SpotInstance::calcThumbnail()
     thumbnailId = MiscCommon::getSpotFileIdFromFileName(spotFilename);
     if (thumbnailId <= 0)
         thumbnailId = spotId;
-    const QDir dir(detail::thumbnailDirectory());
-    const QStringList names = dir.entryList({QString::number(thumbnailId) + QStringLiteral(".*")},
-                                            QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
-                                            QDir::Name | QDir::IgnoreCase);
-    if (!names.isEmpty())
-        thumbnail = names.first();
+    // The first of the names "<id>.*" (files and folders, not hidden) by name ignoring case.
+    const QString prefix = QString::number(thumbnailId) + QLatin1Char('.');
+    const QStringList names = thumbnailListing(detail::thumbnailDirectory());
+    for (const QString &name : names) {
+        if (name.startsWith(prefix, Qt::CaseInsensitive)) {
+            thumbnail = name;
+            return;
+        }
+    }
 }
 
 bool SpotInstance::doesPlaySound() const

@@ -86,11 +86,24 @@ bool createsWith(const QMetaObject *metaObject, const QMetaObject &base)
     return metaObject->indexOfConstructor(signature.constData()) >= 0;
 }
 
-QObject *createFrom(const QMetaObject *metaObject, const Addon *placeholder, int abi)
+// An instance of the class registered for the placeholder's sub-type, as `Kind`; null (with a
+// warning when nothing is registered) otherwise.
+template<typename Kind>
+Kind *createImplementation(const QHash<QString, const QMetaObject *> &registry, const Addon *placeholder, int abi)
 {
-    return metaObject->newInstance(Q_ARG(QObject *, nullptr), Q_ARG(QString, placeholder->getName()),
-                                   Q_ARG(QString, placeholder->getFile()), Q_ARG(QString, placeholder->getSubType()),
-                                   Q_ARG(QString, placeholder->getVersion()), Q_ARG(int, abi));
+    const QMetaObject *metaObject = registry.value(placeholder->getSubType());
+    if (!metaObject) {
+        qCWarning(lcAddonFactory, "Addons of sub type '%s' are not supported, ignoring",
+                  qUtf8Printable(placeholder->getSubType()));
+        return nullptr;
+    }
+    QObject *created = metaObject->newInstance(
+        Q_ARG(QObject *, nullptr), Q_ARG(QString, placeholder->getName()), Q_ARG(QString, placeholder->getFile()),
+        Q_ARG(QString, placeholder->getSubType()), Q_ARG(QString, placeholder->getVersion()), Q_ARG(int, abi));
+    auto *implementation = qobject_cast<Kind *>(created);
+    if (!implementation)
+        delete created;
+    return implementation;
 }
 
 } // namespace
@@ -196,19 +209,9 @@ Addon *AddonFactory::createAddonImplementationFromPlaceholder(Addon *placeholder
             qCWarning(lcAddonFactory, "Requested addon is not a library addon, but claims to be one");
             return nullptr;
         }
-        const QMetaObject *metaObject = mLibraryAddons.value(placeholder->getSubType());
-        if (!metaObject) {
-            qCWarning(lcAddonFactory, "Addons of sub type '%s' are not supported, ignoring",
-                      qUtf8Printable(placeholder->getSubType()));
-            return nullptr;
-        }
-        QObject *created = createFrom(metaObject, placeholder, library->getABI());
-        auto *implementation = qobject_cast<LibraryAddon *>(created);
-        if (!implementation) {
-            delete created;
-            return nullptr;
-        }
-        if (!implementation->load()) {
+        auto *implementation = createImplementation<LibraryAddon>(mLibraryAddons, library, library->getABI());
+        // A library implementation is only any good once it has loaded.
+        if (implementation && !implementation->load()) {
             delete implementation;
             return nullptr;
         }
@@ -221,17 +224,8 @@ Addon *AddonFactory::createAddonImplementationFromPlaceholder(Addon *placeholder
             qCWarning(lcAddonFactory, "Requested addon is not a QPluginAddon, but claims to be one");
             return nullptr;
         }
-        const QMetaObject *metaObject = mQtPluginAddons.value(placeholder->getSubType());
-        if (!metaObject) {
-            qCWarning(lcAddonFactory, "Addons of sub type '%s' are not supported, ignoring",
-                      qUtf8Printable(placeholder->getSubType()));
-            return nullptr;
-        }
-        QObject *created = createFrom(metaObject, placeholder, plugin->getABI());
-        auto *implementation = qobject_cast<QPluginAddon *>(created);
-        if (!implementation)
-            delete created;
-        return implementation;
+        // Returned unloaded: loading the plug-in is up to the code that uses it.
+        return createImplementation<QPluginAddon>(mQtPluginAddons, plugin, plugin->getABI());
     }
 
     return nullptr;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest/QtTest>
 
 using zv::psdata::Playlist;
@@ -24,7 +25,15 @@ private slots:
         qputenv("ZV_DATA_ROOT", m_dir.path().toUtf8());
         // The media check names every missing file; the log is not what is measured.
         QLoggingCategory::setFilterRules(QStringLiteral("playback.*=false"));
-        QDir().mkpath(m_dir.path() + QStringLiteral("/media"));
+        // A box keeps a thumbnail for many of its media files.
+        const QString thumbnails = m_dir.path() + QStringLiteral("/media/thumbnails/");
+        QDir().mkpath(thumbnails);
+        for (int id = 0; id < 10000; id += 5) {
+            QFile thumbnail(thumbnails + QString::number(id) + QStringLiteral(".png"));
+            thumbnail.open(QIODevice::WriteOnly);
+        }
+        // As on a box, the folder has not just been changed.
+        QThread::msleep(2100);
         m_path = m_dir.path() + QStringLiteral("/large.xml");
         QFile file(m_path);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
@@ -37,6 +46,7 @@ private slots:
         for (const auto &block : schema.blocks())
             spots += block.spotCount();
         QCOMPARE(spots, 10000);
+        QCOMPARE(schema.blocks().at(0).blockInstances.at(0).spots.at(5).thumbnail, QStringLiteral("5.png"));
         qInfo("playlist file: %lld bytes", QFileInfo(m_path).size());
     }
 

@@ -88,6 +88,9 @@ class TestStartup : public QObject
 private slots:
     void initTestCase()
     {
+        // The service folders first: they may put an overlay over /etc, which
+        // would hide a user database mounted before it.
+        QVERIFY(mountServiceFolders());
         boxPasswd = passwdWith("passwd.box", "zvbox:x:1000:1000:Box:/home/zvbox:/bin/zvsh\n");
         QVERIFY(bindMount(boxPasswd, "/etc/passwd"));
         // The installation's framework, whose "current" link QTDIR follows, is this machine's Qt.
@@ -175,7 +178,6 @@ private slots:
     {
         QVERIFY2(QFileInfo(toolBinary()).isExecutable(), "ZV_TOOL_BINARY names no program");
         ZV_REQUIRE_SYSTEM_BUS();
-        QVERIFY(mountServiceFolders());
         WardmoorMock supervisor;
         QVERIFY(supervisor.start());
         QVERIFY(SystemctlStub::install({"zvLauncher.service", "zvPlayer.service", "zvPlayerKestrand.service"}));
@@ -194,6 +196,8 @@ private slots:
             env.remove(name);
         env.insert("ZV_TOOL_NAME", "zvSomethingElse");
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        // The offscreen platform has no OpenGL; Qt Quick draws in software then.
+        env.insert("QT_QUICK_BACKEND", "software");
         QProcess tool;
         tool.setProcessEnvironment(env);
         tool.setProcessChannelMode(QProcess::MergedChannels);
@@ -210,7 +214,7 @@ private slots:
         QVERIFY(dumped.contains("\nZV_TOOL_NAME=zvPlayerKestrand\n"));
         QVERIFY(dumped.contains("\nDISPLAY=:0\n"));
         QVERIFY(dumped.contains("\nXDG_RUNTIME_DIR=/run/user/0\n"));
-        QVERIFY(dumped.contains("\nHOME=/home/zvbox\n"));
+        QVERIFY2(dumped.contains("\nHOME=/home/zvbox\n"), qPrintable(dumped));
         QVERIFY(dumped.contains("\nQTDIR=" + framework + "\n"));
 
         // The controller at "/" and the common details.
@@ -224,7 +228,7 @@ private slots:
                                QDBusConnection::systemBus());
         QCOMPARE(details.property("Version").toString(), QString("11.5.3"));
 
-        // One history row per pass for the running player, none for the others.
+        // One history row per pass for each running service, none for the others.
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tool-history");
         db.setDatabaseName(QString::fromStdString(PathBuilder::getDatabase("playerkestrandoutput")));
         QVERIFY(db.open());
@@ -234,7 +238,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(q.exec("SELECT count(*) FROM resources WHERE service = 'zvPlayer' AND memory >= 16")
                                          && q.next() && (playerRows = q.value(0).toInt()) >= 2,
                                      20000);
-            QVERIFY(q.exec("SELECT count(*) FROM resources WHERE service <> 'zvPlayer'") && q.next());
+            // zvLauncher is listed but does not run; the tool samples itself too.
+            QVERIFY(q.exec("SELECT count(*) FROM resources WHERE service = 'zvLauncher'") && q.next());
             otherRows = q.value(0).toInt();
         }
         db.close();

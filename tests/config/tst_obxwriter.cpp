@@ -14,6 +14,8 @@
 #include <QSqlRecord>
 #include <QThread>
 
+#include <thread>
+
 namespace {
 
 QString dbFile()
@@ -370,6 +372,26 @@ private slots:
         mine = w->getObxMessagesForTransfer(10, more);
         QCOMPARE(ids(mine), range(first + 20, first + 24));
         QVERIFY(!more);
+        w->markSent();
+    }
+
+    void batchOfAnEndedSenderIsOfferedAgain()
+    {
+        ObxWriter *w = ObxWriter::Instance();
+        w->destroyMessages();
+        for (int i = 0; i < 5; ++i)
+            w->writeObxMessage(make(ObxMessage::SYS_Config_Error, QStringLiteral("e%1").arg(i)));
+        const qint64 first = dbtest::rows(dbFile(), "SELECT MIN(_ID) FROM notification").value(0).toLongLong();
+        // join() returns only once the thread is wholly gone.
+        std::thread gone([] {
+            bool more = false;
+            ObxWriter::Instance()->getObxMessagesForTransfer(3, more);
+            ObxWriter::Instance()->deinit();
+        });
+        gone.join();
+        bool more = false;
+        QSqlQuery q = w->getObxMessagesForTransfer(10, more);
+        QCOMPARE(ids(q), range(first, first + 4));
         w->markSent();
     }
 };

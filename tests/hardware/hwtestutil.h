@@ -66,7 +66,8 @@ inline bool installIdFile(const QString &name, const QString &fixture)
 
 // Runs the child function `name` of this test binary under umockdev-run with
 // the device description `description` of tests/hardware/data.
-inline zvtest::ChildResult runUnderUmockdev(const QString &description, const QString &name)
+inline zvtest::ChildResult runUnderUmockdev(const QString &description, const QString &name,
+                                            const QStringList &args = QStringList(), int timeoutMs = 60000)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // umockdev preloads its library ahead of the sanitizer runtime.
@@ -75,9 +76,9 @@ inline zvtest::ChildResult runUnderUmockdev(const QString &description, const QS
                asan + (asan.isEmpty() ? QString() : QStringLiteral(":")) + QStringLiteral("verify_asan_link_order=0"));
     const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     return zvtest::runProgram(QStringLiteral("umockdev-run"),
-                              {QStringLiteral("-d"), dataFile(description), QStringLiteral("--"), self,
-                               QStringLiteral("--zv-child"), name},
-                              env, 60000);
+                              QStringList{QStringLiteral("-d"), dataFile(description), QStringLiteral("--"), self,
+                               QStringLiteral("--zv-child"), name} + args,
+                              env, timeoutMs);
 }
 
 } // namespace hwtest

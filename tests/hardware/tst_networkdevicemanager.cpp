@@ -78,6 +78,16 @@ public:
         return call(QStringLiteral("ZvAddDevice"), {name, iface, type, state, managed, udi, mac}).toString();
     }
 
+    // An active Ethernet device before an active Wi-Fi device; their object paths.
+    QPair<QString, QString> addActiveEthernetAndWifi()
+    {
+        const QString eth = addDevice("eth", "enp2s0", 1, 100, true, EthUdi, "78:DD:08:D2:3D:43");
+        const QString wifi = addDevice("wifi", "wlan0", 2, 100, true, WlanUdi, "11:22:33:44:55:66");
+        call(QStringLiteral("ZvActivateDevice"), {eth, "wired"});
+        call(QStringLiteral("ZvActivateDevice"), {wifi, "home"});
+        return {eth, wifi};
+    }
+
     QString logFile() const { return m_process.logFile(); }
 
 private:
@@ -497,10 +507,7 @@ ZV_CHILD_FUNCTION(pinningEthernetFirst)
 {
     NmMock nm;
     HW_CHECK(nm.start());
-    const QString eth = nm.addDevice("eth", "enp2s0", 1, 100, true, EthUdi, "78:DD:08:D2:3D:43");
-    const QString wifi = nm.addDevice("wifi", "wlan0", 2, 100, true, WlanUdi, "11:22:33:44:55:66");
-    nm.call("ZvActivateDevice", {eth, "wired"});
-    nm.call("ZvActivateDevice", {wifi, "home"});
+    const auto [eth, wifi] = nm.addActiveEthernetAndWifi();
     nm.call("ZvAddAccessPoint", {wifi, "a", "Home", "AA:BB:CC:00:00:01", uchar(50), 0u, 0x188u});
     HW_CHECK(answer("seen", "802-11-wireless.seen-bssids: AA:BB:CC:00:00:01\n"));
     HW_CHECK(answer("modify-rc", "0"));
@@ -563,10 +570,7 @@ ZV_CHILD_FUNCTION(currentIp)
 {
     NmMock nm;
     HW_CHECK(nm.start());
-    const QString eth = nm.addDevice("eth", "enp2s0", 1, 100, true, EthUdi, "78:DD:08:D2:3D:43");
-    const QString wifi = nm.addDevice("wifi", "wlan0", 2, 100, true, WlanUdi, "11:22:33:44:55:66");
-    nm.call("ZvActivateDevice", {eth, "wired"});
-    nm.call("ZvActivateDevice", {wifi, "home"});
+    const auto [eth, wifi] = nm.addActiveEthernetAndWifi();
     nm.call("ZvSetIp4Config", {eth, "192.168.1.1", "192.168.1.17/24/192.168.1.1,10.1.2.3/16/10.1.0.1", "", "yes"});
     nm.call("ZvSetIp4Config", {wifi, "10.5.0.1", "10.5.0.9/24/10.5.0.1", "", "yes"});
 
@@ -609,16 +613,7 @@ class TestNetworkDeviceManager : public QObject
         // Each case starts without the nmcli answers of the one before.
         QDir(answerDir()).removeRecursively();
         QDir().mkpath(answerDir());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? QString() : QStringLiteral(":"))
-                                                       + QStringLiteral("verify_asan_link_order=0"));
-        const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-        const zvtest::ChildResult r = zvtest::runProgram(
-            QStringLiteral("umockdev-run"),
-            QStringList{QStringLiteral("-d"), hwtest::dataFile(QStringLiteral("nm-devices.umockdev")),
-                        QStringLiteral("--"), self, QStringLiteral("--zv-child"), name} + args,
-            env, 90000);
+        const zvtest::ChildResult r = hwtest::runUnderUmockdev(QStringLiteral("nm-devices.umockdev"), name, args, 90000);
         // Whatever happened, no key or password reached the output.
         QVERIFY(noSecretIn(r.out + r.err));
         QVERIFY(noSecretIn(zvtest::readFile(zvtest::StubProgram::callsFile(QStringLiteral("nmcli")))));

@@ -17,6 +17,7 @@
 #include <QNetworkProxy>
 #include <QThread>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -327,6 +328,16 @@ private slots:
         // A checksum file that cannot be written: false, and no file.
         QTest::ignoreMessage(QtCriticalMsg, "Could not write checksum file");
         QVERIFY(!MiscCommon::writeChecksumFileForDirectory(QDir(dir), QStringLiteral("no/such/dir/x.md5"), true, true));
+        // A folder that cannot be written keeps its old checksum file whole.
+        const QString ro = TestEnvironment::instance().makeDir(QStringLiteral("tree-ro"));
+        QVERIFY(writeFile(ro + QStringLiteral("/data.bin"), "new data"));
+        QVERIFY(writeFile(ro + QStringLiteral("/old.md5"), "old complete content\n"));
+        QVERIFY(bindMount(ro, ro));
+        QCOMPARE(::mount(nullptr, QFile::encodeName(ro).constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+        QTest::ignoreMessage(QtCriticalMsg, "Could not write checksum file");
+        QVERIFY(!MiscCommon::writeChecksumFileForDirectory(QDir(ro), QStringLiteral("old.md5"), false, true));
+        QCOMPARE(readFile(ro + QStringLiteral("/old.md5")), QByteArray("old complete content\n"));
+        QVERIFY(unmount(ro));
         // A directory that does not exist yields an empty map.
         QVERIFY(MiscCommon::getChecksumsForDirectory(dir + QStringLiteral("/missing"), false, false).isEmpty());
     }

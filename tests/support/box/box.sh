@@ -2,7 +2,8 @@
 # The demo box: a self-contained stand-in of a player box for the demo and the
 # window tests. Everything lives in one folder; nothing outside it is touched.
 #
-#   box.sh start DIR     bring the box up; writes DIR/env (lines to source)
+#   box.sh start DIR     bring the box up; writes DIR/env (lines to source);
+#                        with ZV_BOX_STEADY=1 the services keep fixed figures
 #   box.sh stop DIR      end everything the box started
 #   box.sh service start|stop|restart DIR NAME   (used by the stand-in systemctl)
 #
@@ -42,6 +43,7 @@ service() {
     alive "$pidfile" && return 0
     local extra=()
     [ "$name" = zvWardmoor ] && extra=(--supervisor-log "$dir/supervisor.log")
+    [ -f "$dir/steady" ] && extra+=(--steady)
     # shellcheck disable=SC1091
     ( . "$dir/env"; exec setsid /usr/bin/python3 "$here/demo_service.py" --bus-name "com.zorvane.tools.$name" \
         --work-dir "$dir/work/$name" --pid-file "$pidfile" --base-mb "$(base_mb "$name")" "${extra[@]}" \
@@ -104,6 +106,7 @@ start() {
   mkdir -p "$dir"/{bin,data,install,prefix,run,work}
   dir=$(cd "$dir" && pwd)
   : > "$dir/pids"
+  if [ "${ZV_BOX_STEADY:-}" = 1 ]; then touch "$dir/steady"; else rm -f "$dir/steady"; fi
 
   local address
   address=$(dbus-daemon --config-file="$support/dbus/test-bus.conf" --fork --print-address=1 --print-pid=3 3>"$dir/run/bus.pid")

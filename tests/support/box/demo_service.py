@@ -11,7 +11,7 @@
 # (wardmoor_mock.py) and logs every call, heartbeats included.
 #
 # Usage: demo_service.py --bus-name NAME --work-dir DIR [--supervisor-log FILE]
-#                        [--pid-file FILE] [--base-mb N]
+#                        [--pid-file FILE] [--base-mb N] [--steady]
 
 import argparse
 import math
@@ -31,7 +31,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 
 class Worker:
-    def __init__(self, work_dir, base_mb):
+    def __init__(self, work_dir, base_mb, steady):
+        self.steady = steady
         self.work_dir = work_dir
         self.base_mb = base_mb
         self.memory = []
@@ -45,6 +46,8 @@ class Worker:
 
     def step(self):
         self.tick += 1
+        if self.steady:
+            return self.steady_step()
         # memory: a slow wave between base and base + 40 MiB
         target = self.base_mb + int(20 + 20 * math.sin(self.tick / 6.0))
         while len(self.memory) < target:
@@ -81,6 +84,14 @@ class Worker:
             pass
         return True
 
+    # Fixed figures, so that a maximum stands still and the monitor's stable
+    # times run (the window tests need a service whose colours change on time).
+    def steady_step(self):
+        if not self.memory:
+            self.memory = [bytearray(os.urandom(16)) * (64 * 1024) for _ in range(self.base_mb)]
+            self.files = [open("/dev/null", "rb") for _ in range(5)]
+        return True
+
 
 def main():
     p = argparse.ArgumentParser()
@@ -89,6 +100,7 @@ def main():
     p.add_argument("--supervisor-log", default="")
     p.add_argument("--pid-file", default="")
     p.add_argument("--base-mb", type=int, default=20)
+    p.add_argument("--steady", action="store_true")
     o = p.parse_args()
     os.makedirs(o.work_dir, exist_ok=True)
 
@@ -104,7 +116,7 @@ def main():
         with open(o.pid_file, "w") as f:
             f.write("%d\n" % os.getpid())
 
-    worker = Worker(o.work_dir, o.base_mb)
+    worker = Worker(o.work_dir, o.base_mb, o.steady)
     worker.step()
     GLib.timeout_add(1000, worker.step)
     loop = GLib.MainLoop()
