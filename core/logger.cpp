@@ -43,8 +43,9 @@ const char *tagOf(int level)
     }
 }
 
-// Qt version the banner names as the one the tools are built with.
-const char *const builtWithQt = "5.11.3";
+// The Qt the tool was compiled against, beside the one it runs on: a
+// mismatch explains many a field problem, so the banner must not guess it.
+const char *const builtWithQt = QT_VERSION_STR;
 
 } // namespace
 

@@ -206,7 +206,7 @@ private slots:
         QVERIFY2(m.hasMatch(), qPrintable(got.at(2)));
         QCOMPARE(m.captured(3).toUtf8(), QTimeZone::systemTimeZoneId());
         if (lines == 4)
-            QCOMPARE(got.at(3), QStringLiteral("logger|info|**** Program (%1) built with Qt 5.11.3 running on %2.")
+            QCOMPARE(got.at(3), QStringLiteral("logger|info|**** Program (%1) built with Qt " QT_VERSION_STR " running on %2.")
                                     .arg(QString::fromLatin1(r.out))
                                     .arg(QString::fromLatin1(qVersion())));
     }
