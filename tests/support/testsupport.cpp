@@ -71,26 +71,35 @@ void killOwned()
     ownedPids().clear();
 }
 
+// The argument and environment vectors of one exec, built before the fork
+// (nothing between fork and exec may allocate).
+struct ExecArgs
+{
+    ExecArgs(const QString &program, const QStringList &args, const QProcessEnvironment &env)
+    {
+        argStore << QFile::encodeName(program);
+        for (const QString &a : args)
+            argStore << a.toUtf8();
+        for (const QString &e : env.toStringList())
+            envStore << e.toUtf8();
+        for (QByteArray &a : argStore)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (QByteArray &e : envStore)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
+    QList<QByteArray> argStore, envStore;
+    std::vector<char *> argv, envp;
+};
+
 // Starts a program with its output in `logFile`; the child gets SIGTERM when
 // the thread that started it dies, so nothing outlives a crashed test.
 qint64 spawn(const QString &program, const QStringList &args, const QProcessEnvironment &env,
              const QString &logFile, int stdoutFd = -1)
 {
-    QByteArray prog = QFile::encodeName(program);
-    QList<QByteArray> argStore;
-    argStore << prog;
-    for (const QString &a : args)
-        argStore << a.toUtf8();
-    QList<QByteArray> envStore;
-    for (const QString &e : env.toStringList())
-        envStore << e.toUtf8();
-    std::vector<char *> argv, envp;
-    for (QByteArray &a : argStore)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (QByteArray &e : envStore)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    ExecArgs x(program, args, env);
+    char **argv = x.argv.data(), **envp = x.envp.data();
     QByteArray log = QFile::encodeName(logFile);
     const pid_t parent = ::getpid();
 
@@ -111,7 +120,7 @@ qint64 spawn(const QString &program, const QStringList &args, const QProcessEnvi
             ::dup2(stdoutFd >= 0 ? stdoutFd : fd, 1);
             ::dup2(fd, 2);
         }
-        ::execvpe(argv[0], argv.data(), envp.data());
+        ::execvpe(argv[0], argv, envp);
         ::_exit(127);
     }
     return pid;
@@ -517,20 +526,8 @@ ChildResult runProgram(const QString &program, const QStringList &args, const QP
 {
     const QString outFile = outputName("out"), errFile = outputName("err"), inFile = outputName("in");
     writeFile(inFile, input);
-    QByteArray prog = QFile::encodeName(program);
-    QList<QByteArray> argStore{prog};
-    for (const QString &a : args)
-        argStore << a.toUtf8();
-    QList<QByteArray> envStore;
-    for (const QString &x : env.toStringList())
-        envStore << x.toUtf8();
-    std::vector<char *> argv, envp;
-    for (QByteArray &a : argStore)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (QByteArray &x : envStore)
-        envp.push_back(x.data());
-    envp.push_back(nullptr);
+    ExecArgs x(program, args, env);
+    char **argv = x.argv.data(), **envp = x.envp.data();
     const QByteArray o = QFile::encodeName(outFile), e = QFile::encodeName(errFile),
                      i = QFile::encodeName(inFile);
     std::fflush(stdout);
@@ -549,7 +546,7 @@ ChildResult runProgram(const QString &program, const QStringList &args, const QP
             ::dup2(fo, 1);
         if (fe >= 0)
             ::dup2(fe, 2);
-        ::execvpe(argv[0], argv.data(), envp.data());
+        ::execvpe(argv[0], argv, envp);
         ::_exit(127);
     }
     ChildResult r = waitChild(pid, timeoutMs, outFile, errFile);
