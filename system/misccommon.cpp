@@ -4,6 +4,7 @@
 #include "system/misccommon.h"
 
 #include "system/dbusutils.h"
+#include "system/processrunner.h"
 #include "system/serviceinstance.h"
 #include "system/system_linux.h"
 #include "system/wardmoorcomm.h"
@@ -36,26 +37,14 @@ bool supervisorAvailable()
         && DBusUtils::isZVBusServiceRunning(QStringLiteral("zvWardmoor")) && WardmoorComm::Instance();
 }
 
-// Runs a command line split by Qt's rules; false when it did not start or end in time.
-bool runCommandLine(const QString &commandLine, QByteArray *output)
+// Runs a command line split by Qt's rules; nothing when it is empty.
+zv::ProgramRun runCommandLine(const QString &commandLine)
 {
     QStringList args = QProcess::splitCommand(commandLine);
     if (args.isEmpty())
-        return false;
+        return zv::ProgramRun();
     const QString program = args.takeFirst();
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForStarted(CommandStartTimeoutMs))
-        return false;
-    process.closeWriteChannel();
-    if (!process.waitForFinished(CommandEndTimeoutMs)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return false;
-    }
-    if (output)
-        *output = process.readAllStandardOutput();
-    return true;
+    return zv::runProgram(program, args, CommandStartTimeoutMs, CommandEndTimeoutMs);
 }
 
 } // namespace
@@ -229,14 +218,15 @@ QDateTime MiscCommon::getOffsetFromUtcTime(QDateTime time)
 
 void MiscCommon::execute(const QString &commandLine)
 {
-    runCommandLine(commandLine, nullptr);
+    runCommandLine(commandLine);
 }
 
 QString MiscCommon::runCommand(const QString &commandLine)
 {
-    QByteArray output;
-    if (!runCommandLine(commandLine, &output))
+    const zv::ProgramRun run = runCommandLine(commandLine);
+    if (!run.finished)
         return QString();
+    QByteArray output = run.output;
     const int nul = output.indexOf('\0');
     if (nul >= 0)
         output.truncate(nul);

@@ -3,6 +3,7 @@
 #include "core/pathbuilder.h"
 #include "system/dbusutils.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 ServiceHandling::ServiceHandling(QObject *parent, bool launcherUserFlag)
@@ -51,4 +52,15 @@ QString ServiceHandling::launcherCommand(const QString &tool, const QString &ver
 {
     return QString::fromStdString(
         PathBuilder::getLauncherCommand(tool.toStdString(), version.toStdString(), launcherUser, false, std::string()));
+}
+
+bool ServiceHandling::writeServiceFile(const QString &path, const QString &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    const bool written = file.write(bytes) == bytes.size();
+    file.close();
+    return written;
 }

@@ -46,6 +46,9 @@ protected:
     // The shared forms of replace and getPid.
     bool replaceCommon(const QString &name, const QString &description, const QString &version);
     qint32 getPidCommon(const QString &name);
+    // Creates or empties `path` and writes `text` as UTF-8; false when it
+    // cannot be opened or written.
+    static bool writeServiceFile(const QString &path, const QString &text);
     // The launcher command line written into service files, or for start.
     QString launcherCommand(const QString &tool, const QString &version, bool launcherUser) const;
 

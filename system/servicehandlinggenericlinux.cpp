@@ -80,13 +80,7 @@ bool ServiceHandlingGenericLinux::install(QString name, QString description, QSt
     }
     const QString text = serviceTemplate.arg(version, description, command);
     // A new service is installed switched off.
-    QFile file(disabledEntry(name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    const bool written = file.write(bytes) == bytes.size();
-    file.close();
-    return written;
+    return writeServiceFile(disabledEntry(name), text);
 }
 
 bool ServiceHandlingGenericLinux::remove(QString name)

@@ -1,13 +1,13 @@
 #include "system/servicehandlingsystemd.h"
 
 #include "core/logger.h"
+#include "system/processrunner.h"
 #include "system/system_linux.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QProcess>
 
 namespace {
 
@@ -42,44 +42,17 @@ const QString ServiceHandlingSystemd::serviceTemplate = QStringLiteral(
     "[Install]\n"
     "WantedBy=default.target\n");
 
-const QString ServiceHandlingSystemd::serviceTemplatePlayer = QStringLiteral(
-    "[Unit]\n"
-    "Description=%1\n"
-    "Wants=network.target\n"
-    "After=network.target zvScreenController.service\n"
-    "ConditionKernelCommandLine=!nozvstart\n"
-    "\n"
-    "[Service]\n"
-    "Slice=%2.slice\n"
-    "Type=simple\n"
-    "SuccessExitStatus=0\n"
-    "TimeoutStopSec=1s\n"
-    "Environment=%4=false\n"
-    "ExecStart=%3\n"
-    "\n"
-    "[Install]\n"
-    "WantedBy=default.target\n");
+// The player starts after the screen controller.
+const QString ServiceHandlingSystemd::serviceTemplatePlayer =
+    QString(ServiceHandlingSystemd::serviceTemplate)
+        .replace(QStringLiteral("\nAfter=network.target\n"),
+                 QStringLiteral("\nAfter=network.target zvScreenController.service\n"));
 
-const QString ServiceHandlingSystemd::serviceTemplateWardmoor = QStringLiteral(
-    "[Unit]\n"
-    "Description=%1\n"
-    "Wants=network.target\n"
-    "After=network.target\n"
-    "ConditionKernelCommandLine=!nozvstart\n"
-    "\n"
-    "[Service]\n"
-    "Slice=%2.slice\n"
-    "Type=simple\n"
-    "SuccessExitStatus=0\n"
-    "TimeoutStopSec=1s\n"
-    "Environment=%4=false\n"
-    "ExecStart=%3\n"
-    "\n"
-    "Restart=on-failure\n"
-    "RestartSec=60\n"
-    "\n"
-    "[Install]\n"
-    "WantedBy=default.target\n");
+// The supervisor is restarted by systemd when it fails.
+const QString ServiceHandlingSystemd::serviceTemplateWardmoor =
+    QString(ServiceHandlingSystemd::serviceTemplate)
+        .replace(QStringLiteral("\n\n[Install]\n"),
+                 QStringLiteral("\n\nRestart=on-failure\nRestartSec=60\n\n[Install]\n"));
 
 const QString ServiceHandlingSystemd::defaultSliceTemplate = QStringLiteral(
     "[Unit]\n"
@@ -127,18 +100,10 @@ bool ServiceHandlingSystemd::runCommand(const QString &program, const QStringLis
 {
     // No shell: the name is always one argument of its own. The output goes to
     // our own standard output and error.
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(program, args);
-    if (!process.waitForStarted(CommandTimeoutMs))
-        return false;
-    if (!process.waitForFinished(CommandTimeoutMs)) {
+    const zv::ProgramRun run = zv::runProgram(program, args, CommandTimeoutMs, CommandTimeoutMs, true);
+    if (run.started && !run.finished)
         qCWarning(lcSystemd) << program << args << "did not end within" << CommandTimeoutMs << "ms; killed";
-        process.kill();
-        process.waitForFinished(1000);
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return run.succeeded();
 }
 
 bool ServiceHandlingSystemd::control(const QString &verb, const QString &name)
@@ -187,13 +152,7 @@ bool ServiceHandlingSystemd::install(QString name, QString description, QString,
                                                QString::fromStdString(ZV_ENV_LOGSLAVE));
     if (!installSlice(name))
         return false;
-    QFile file(unitFile(name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    const bool written = file.write(bytes) == bytes.size();
-    file.close();
-    if (!written)
+    if (!writeServiceFile(unitFile(name), text))
         return false;
     daemonReload();
     return true;
@@ -205,13 +164,7 @@ bool ServiceHandlingSystemd::installSlice(const QString &name)
         return false;
     if (isSliceInstalled(name, true))
         return true;
-    QFile file(sliceFile(name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return false;
-    const QByteArray bytes = defaultSliceTemplate.toUtf8();
-    const bool written = file.write(bytes) == bytes.size();
-    file.close();
-    if (!written)
+    if (!writeServiceFile(sliceFile(name), defaultSliceTemplate))
         return false;
     daemonReload();
     return true;

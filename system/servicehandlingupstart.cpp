@@ -2,6 +2,7 @@
 
 #include "core/logger.h"
 #include "core/toolidentity.h"
+#include "system/processrunner.h"
 #include "system/dbusutils.h"
 #include "system/system_linux.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QProcess>
 
 namespace {
 
@@ -85,16 +85,7 @@ QPair<QString, QStringList> ServiceHandlingUpstart::getInitctlCommand(const QStr
 
 bool ServiceHandlingUpstart::tryRunCommand(const QPair<QString, QStringList> &command)
 {
-    QProcess process;
-    process.start(command.first, command.second);
-    if (!process.waitForStarted(CommandTimeoutMs))
-        return false;
-    if (!process.waitForFinished(CommandTimeoutMs)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return zv::runProgram(command.first, command.second, CommandTimeoutMs, CommandTimeoutMs).succeeded();
 }
 
 void ServiceHandlingUpstart::reloadConfiguration()
@@ -114,13 +105,7 @@ bool ServiceHandlingUpstart::install(QString name, QString description, QString,
     }
     const QString &templ = name == QLatin1String("zvWardmoor") ? serviceTemplateWardmoor : serviceTemplate;
     const QString text = templ.arg(description, command, QString::fromStdString(ZV_ENV_LOGSLAVE));
-    QFile file(jobFile(name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    const bool written = file.write(bytes) == bytes.size();
-    file.close();
-    if (!written)
+    if (!writeServiceFile(jobFile(name), text))
         return false;
     reloadConfiguration();
     // A job is always installed deactivated.

@@ -4,8 +4,8 @@
 
 #include "system/dbusutils.h"
 #include "system/misccommon.h"
+#include "system/processrunner.h"
 
-#include <QProcess>
 
 #include <algorithm>
 #include <cerrno>
@@ -186,26 +186,6 @@ bool statField(qint64 pid, int index, qint64 &value)
     return false;
 }
 
-// Runs a program (no shell) within the time limit; its standard output, or
-// false when it could not be started or did not end in time.
-bool runProgram(const QString &program, const QStringList &args, QByteArray *output, int *exitCode)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForStarted(CommandTimeoutMs))
-        return false;
-    if (!process.waitForFinished(CommandTimeoutMs)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return false;
-    }
-    if (output)
-        *output = process.readAllStandardOutput();
-    if (exitCode)
-        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return true;
-}
-
 } // namespace
 
 qint64 SystemSpecific::getProcessPid(const QString &tool)
@@ -298,13 +278,13 @@ qint64 SystemSpecific::getUptime()
 
 QStringList SystemSpecific::getServiceUnitFiles(const QStringList &patterns)
 {
-    QByteArray output;
-    if (!runProgram(QStringLiteral("systemctl"),
-                    QStringList{QStringLiteral("list-unit-files"), QStringLiteral("--type=service")} + patterns,
-                    &output, nullptr))
+    const zv::ProgramRun run = zv::runProgram(
+        QStringLiteral("systemctl"), QStringList{QStringLiteral("list-unit-files"), QStringLiteral("--type=service")} + patterns,
+        CommandTimeoutMs, CommandTimeoutMs);
+    if (!run.finished)
         return QStringList();
     QStringList units;
-    const QStringList lines = QString::fromUtf8(output).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(run.output).split(QLatin1Char('\n'));
     for (const QString &line : lines) {
         const int blank = line.indexOf(QLatin1Char(' '));
         units << (blank < 0 ? line : line.left(blank));
@@ -331,17 +311,15 @@ QStringList SystemSpecific::getZorvaneServiceList()
 bool SystemSpecific::killProcessByName(const std::string &name)
 {
     const QString qname = QString::fromStdString(name);
-    int exitCode = -1;
-    bool ok = runProgram(QStringLiteral("killall"), {QStringLiteral("-9"), qname}, nullptr, &exitCode)
-        && exitCode == 0;
+    bool ok = zv::runProgram(QStringLiteral("killall"), {QStringLiteral("-9"), qname}, CommandTimeoutMs, CommandTimeoutMs)
+                  .succeeded();
     if (!isRunning(name.c_str()))
         return ok;
 
-    QByteArray output;
-    exitCode = -1;
-    ok = runProgram(QStringLiteral("pidof"), {qname}, &output, &exitCode) && exitCode == 0;
+    const zv::ProgramRun pidof = zv::runProgram(QStringLiteral("pidof"), {qname}, CommandTimeoutMs, CommandTimeoutMs);
+    ok = pidof.succeeded();
     QList<qint64> pids;
-    const QList<QByteArray> pieces = output.replace('\n', "").split(' ');
+    const QList<QByteArray> pieces = QByteArray(pidof.output).replace('\n', "").split(' ');
     for (const QByteArray &piece : pieces) {
         bool isNumber = false;
         const qint64 pid = piece.toLongLong(&isNumber);
@@ -349,11 +327,10 @@ bool SystemSpecific::killProcessByName(const std::string &name)
             pids << pid;
     }
     std::sort(pids.begin(), pids.end());
-    for (qint64 pid : pids) {
-        exitCode = -1;
-        ok = runProgram(QStringLiteral("kill"), {QStringLiteral("-9"), QString::number(pid)}, nullptr, &exitCode)
-            && exitCode == 0;
-    }
+    for (qint64 pid : pids)
+        ok = zv::runProgram(QStringLiteral("kill"), {QStringLiteral("-9"), QString::number(pid)}, CommandTimeoutMs,
+                            CommandTimeoutMs)
+                 .succeeded();
     return ok;
 }
 

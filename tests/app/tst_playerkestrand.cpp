@@ -168,6 +168,8 @@ private slots:
         QCOMPARE(model->getIORateChartMaximumValue(), 100);
         QVERIFY(model->getLogsParsed());
         QVERIFY(model->getServicesRunning().isEmpty());
+        // The history file was made in a data root that had no "db" folder.
+        QVERIFY(QFile::exists(QString::fromStdString(PathBuilder::getDatabase("playerkestrandoutput"))));
         QVERIFY(model->property("displayMemoryUsageChart").toBool());
         QCOMPARE(model->property("resourceChartValueQuantity").toInt(), 0);
         // The first refresh sent a heartbeat.

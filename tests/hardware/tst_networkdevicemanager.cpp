@@ -12,6 +12,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 namespace {
@@ -124,10 +125,29 @@ void settle(int ms = 300)
     QTest::qWait(ms);
 }
 
-// The stored profiles as NetworkManagerQt reads them back.
-NetworkManager::Connection::List profiles()
+// Waits up to 10 s for `done` to hold while NetworkManagerQt takes in the stand-in's signals.
+template<typename F>
+bool eventually(F done)
 {
-    settle();
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > 10000)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+// The stored profiles as NetworkManagerQt reads them back, once there are
+// `count` of them (and, with `builtIn`, the first is the built-in profile).
+NetworkManager::Connection::List profiles(int count, bool builtIn = false)
+{
+    eventually([count, builtIn] {
+        const NetworkManager::Connection::List list = NetworkManager::listConnections();
+        return list.size() == count
+            && (!builtIn || list.isEmpty() || list.first()->uuid() == QLatin1String(ZV_NM_CONNECTION_UUID));
+    });
     return NetworkManager::listConnections();
 }
 
@@ -338,12 +358,12 @@ ZV_CHILD_FUNCTION(connectWifi)
 
     // A record of no Wi-Fi device changes nothing.
     HW_CHECK(!manager.connectToWifi(recordWithUdi("/sys/devices/none"), NetworkDevice::NetworkConfig(), settings));
-    HW_CHECK_EQ(profiles().size(), 1);
+    HW_CHECK_EQ(profiles(1).size(), 1);
 
     const bool ok = manager.connectToWifi(device, NetworkDevice::NetworkConfig(), settings);
     // The old profile went by its active connection's path first.
     HW_CHECK(nm.call("ZvDeactivated").toStringList().contains(oldActive));
-    const NetworkManager::Connection::List stored = profiles();
+    const NetworkManager::Connection::List stored = profiles(refuse ? 0 : 1, true);
     if (refuse) {
         HW_CHECK(!ok);
         HW_CHECK(stored.isEmpty());
@@ -412,13 +432,13 @@ ZV_CHILD_FUNCTION(connectEthernet)
     HW_CHECK(!manager.connectEthernet(NetworkDevicePtr(), dhcp));
     HW_CHECK(!manager.connectEthernet(recordWithUdi("/sys/devices/virtual/net/enp9s0"), dhcp));
     HW_CHECK(!manager.connectEthernet(device, noGateway));
-    HW_CHECK_EQ(profiles().size(), 1);
+    HW_CHECK_EQ(profiles(1).size(), 1);
     HW_CHECK(logLines().contains(QStringLiteral("netdev.manager: device is null")));
     HW_CHECK(logLines().contains(QStringLiteral("netdev.manager: desiredDevice is null")));
 
     HW_CHECK(manager.connectEthernet(device, dhcp));
     HW_CHECK(nm.call("ZvDeactivated").toStringList().contains(oldActive));
-    NetworkManager::Connection::List stored = profiles();
+    NetworkManager::Connection::List stored = profiles(1, true);
     HW_CHECK_EQ(stored.size(), 1);
     NetworkManager::ConnectionSettings::Ptr s = stored.first()->settings();
     HW_CHECK_EQ(s->uuid(), QString::fromLatin1(ZV_NM_CONNECTION_UUID));
@@ -428,7 +448,14 @@ ZV_CHILD_FUNCTION(connectEthernet)
                 int(NetworkManager::Ipv4Setting::Automatic));
 
     HW_CHECK(manager.connectEthernet(device, fixed));
-    stored = profiles();
+    // The same profile stored anew, now with the static address.
+    HW_CHECK(eventually([] {
+        const NetworkManager::Connection::List list = NetworkManager::listConnections();
+        return list.size() == 1
+            && list.first()->settings()->setting(NetworkManager::Setting::Ipv4).staticCast<NetworkManager::Ipv4Setting>()->method()
+            == NetworkManager::Ipv4Setting::Manual;
+    }));
+    stored = profiles(1, true);
     HW_CHECK_EQ(stored.size(), 1);
     s = stored.first()->settings();
     const auto ipv4 = s->setting(NetworkManager::Setting::Ipv4).staticCast<NetworkManager::Ipv4Setting>();
@@ -444,7 +471,7 @@ ZV_CHILD_FUNCTION(connectEthernet)
     // Refused by NetworkManager: no profile is left at all.
     nm.call("ZvRefuseConnections", {"profile refused by the test"});
     HW_CHECK(!manager.connectEthernet(device, dhcp));
-    HW_CHECK(profiles().isEmpty());
+    HW_CHECK(profiles(0).isEmpty());
     HW_CHECK(logLines().contains(QStringLiteral("netdev.manager: Unable to save the new network manager configuration (dhcp=1).")));
     return 0;
 }
@@ -559,8 +586,7 @@ ZV_CHILD_FUNCTION(notifications)
                                                       {40, NetworkDeviceManager::Connecting},
                                                       {70, NetworkDeviceManager::Connected}}) {
         nm.call("SetGlobalConnectionState", {step.first});
-        settle(200);
-        HW_CHECK_EQ(int(manager.getNetworkState()), step.second);
+        HW_CHECK(eventually([&] { return int(manager.getNetworkState()) == step.second; }));
     }
     Q_UNUSED(bridge);
     return 0;
@@ -580,24 +606,23 @@ ZV_CHILD_FUNCTION(currentIp)
     nm.call("ZvSetIp4Config", {eth, "192.168.1.1", "192.168.1.99/24/192.168.1.1", "", "yes"});
     settle();
     HW_CHECK_EQ(NetCommon::getCurrentIp(true).toString(), QStringLiteral("192.168.1.17"));
-    HW_CHECK_EQ(NetCommon::getCurrentIp(false).toString(), QStringLiteral("192.168.1.99"));
+    HW_CHECK(eventually([] { return NetCommon::getCurrentIp(false).toString() == QLatin1String("192.168.1.99"); }));
     HW_CHECK_EQ(NetCommon::getCurrentIp(true).toString(), QStringLiteral("192.168.1.99"));
 
     // An active device without an address: null, and the next call looks again.
     nm.call("ZvSetIp4Config", {eth, "", "", "", "no"});
-    settle();
-    HW_CHECK(NetCommon::getCurrentIp(false).isNull());
+    HW_CHECK(eventually([] { return NetCommon::getCurrentIp(false).isNull(); }));
     zvtest::StubProgram::clearCalls("nmcli");
     HW_CHECK(NetCommon::getCurrentIp(true).isNull());
     HW_CHECK(!zvtest::StubProgram::calls("nmcli").isEmpty());
     // An expired cache is looked up again.
     nm.call("ZvSetIp4Config", {eth, "192.168.1.1", "192.168.1.50/24/192.168.1.1", "", "yes"});
-    settle();
-    HW_CHECK_EQ(NetCommon::getCurrentIp(true).toString(), QStringLiteral("192.168.1.50"));
+    HW_CHECK(eventually([] { return NetCommon::getCurrentIp(true).toString() == QLatin1String("192.168.1.50"); }));
     nm.call("ZvSetIp4Config", {eth, "192.168.1.1", "192.168.1.51/24/192.168.1.1", "", "yes"});
     settle();
+    HW_CHECK_EQ(NetCommon::getCurrentIp(true).toString(), QStringLiteral("192.168.1.50"));
     REFRESH_IP_TIMEOUT_MS = 0;
-    HW_CHECK_EQ(NetCommon::getCurrentIp(true).toString(), QStringLiteral("192.168.1.51"));
+    HW_CHECK(eventually([] { return NetCommon::getCurrentIp(true).toString() == QLatin1String("192.168.1.51"); }));
     return 0;
 }
 

@@ -291,10 +291,12 @@ private slots:
         // One watch request per start of the force-child oneshot, with the
         // program's own pid and ours; none for the blocking one.
         QVERIFY(m_supervisor.waitForCalls(3));
+        QTest::qWait(200);
         QStringList expected;
-        for (const QString &line : records(oneshotRecord).mid(0, 3))
-            expected << QStringLiteral("requestWatchProcess %1 %2").arg(line.section(QLatin1Char('|'), 3), QString::number(QCoreApplication::applicationPid()));
-        QCOMPARE(m_supervisor.callLines().mid(0, 3), expected);
+        for (const QString &line : records(oneshotRecord))
+            expected << QStringLiteral("requestWatchProcess %1 %2")
+                            .arg(line.section(QLatin1Char('|'), 3), QString::number(QCoreApplication::applicationPid()));
+        QCOMPARE(m_supervisor.callLines(), expected);
         for (const QJsonObject &call : m_supervisor.calls()) {
             QCOMPARE(call.value(QStringLiteral("path")).toString(), QStringLiteral("/FileAccess"));
             QCOMPARE(call.value(QStringLiteral("interface")).toString(),

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -144,10 +145,17 @@ ZV_CHILD_FUNCTION(crash)
     const int sig = childSignal();
     ShutdownHelper::Instance()->setStopFunction([] { say("stop function ran"); });
     ShutdownHelper::Instance()->registerSignals();
-    QTimer::singleShot(50, [sig] {
+    auto crashNow = [sig] {
         if (sig == SIGABRT)
             std::abort();
         ::raise(sig);
+    };
+    const bool onWorker = childArguments().value(1) == QLatin1String("worker");
+    QTimer::singleShot(50, [crashNow, onWorker] {
+        if (onWorker)
+            std::thread(crashNow).join();
+        else
+            crashNow();
     });
     QCoreApplication::exec();
     say("survived the crash");
@@ -308,15 +316,20 @@ private slots:
     {
         QTest::addColumn<QString>("sig");
         QTest::addColumn<QByteArray>("message");
-        QTest::newRow("SIGSEGV") << "SIGSEGV" << kSegfault;
-        QTest::newRow("SIGABRT") << "SIGABRT" << kAbort;
+        QTest::addColumn<QString>("where");
+        QTest::newRow("SIGSEGV") << "SIGSEGV" << kSegfault << "main";
+        QTest::newRow("SIGABRT") << "SIGABRT" << kAbort << "main";
+        QTest::newRow("SIGSEGV on a worker thread") << "SIGSEGV" << kSegfault << "worker";
+        QTest::newRow("SIGABRT on a worker thread") << "SIGABRT" << kAbort << "worker";
     }
 
     void crash()
     {
         QFETCH(QString, sig);
         QFETCH(QByteArray, message);
-        const ChildResult r = runCase(QStringLiteral("crash"), sig);
+        QFETCH(QString, where);
+        const ChildResult r = runChildFunction(QStringLiteral("crash"), QProcessEnvironment::systemEnvironment(),
+                                               30000, {sig, where});
         QVERIFY2(r.started && !r.timedOut, r.err.constData());
         QCOMPARE(r.signal, signalFromName(sig));
         QVERIFY(!r.out.contains("survived"));
@@ -344,7 +357,13 @@ private slots:
         QTest::qWait(300);
         QVERIFY(m_supervisor.callLines().isEmpty());
     }
-    void crashDuringShutdown_data() { crash_data(); }
+    void crashDuringShutdown_data()
+    {
+        QTest::addColumn<QString>("sig");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("SIGSEGV") << "SIGSEGV" << kSegfault;
+        QTest::newRow("SIGABRT") << "SIGABRT" << kAbort;
+    }
 
     void hangingCrashPathStillDies()
     {
