@@ -30,12 +30,15 @@ QDateTime readBound(const QDomElement &element, const QString &dateName, const Q
     using zv::psdata::PlaylistData;
     const QString dateText = PlaylistData::getStringFromXmlAttr(element, dateName, false, kModule, error);
     const QString timeText = PlaylistData::getStringFromXmlAttr(element, timeName, false, kModule, error);
-    const QDate date = QDate::fromString(dateText, kDateFormat);
-    QTime time = QTime::fromString(timeText, kTimeFormat);
-    if (time.isValid()) {
-        if (isTo)
+    // Qt's parser consults the time zone on every run; a text of another
+    // length can never match the format, so it is not handed to it.
+    const QDate date = dateText.size() == kDateFormat.size() ? QDate::fromString(dateText, kDateFormat) : QDate();
+    QTime time;
+    if (timeText.size() == kTimeFormat.size()) {
+        time = QTime::fromString(timeText, kTimeFormat);
+        if (time.isValid() && isTo)
             time = time.addMSecs(999);
-    } else {
+    } else if (timeText.size() == kShortTimeFormat.size()) {
         time = QTime::fromString(timeText, kShortTimeFormat);
         if (time.isValid() && isTo)
             time = time.addSecs(59).addMSecs(999);

@@ -86,7 +86,9 @@ SpotInstance::SpotInstance(int blockInstanceId, int blockId, int programSchemaId
 
 QDateTime SpotInstance::getFromToDateTime(const QString &date, const QString &time, bool isTo, bool &error)
 {
-    const QDate day = QDate::fromString(date, kDateFormat);
+    // Qt's date parser consults the time zone on every run; most spots have
+    // no bounds at all, so empty texts are not handed to it.
+    const QDate day = date.isEmpty() ? QDate() : QDate::fromString(date, kDateFormat);
     const QTime timeOfDay = getFromToTime(time, isTo, false, error);
     QDateTime result;
     if (day.isValid())
@@ -101,19 +103,18 @@ QDateTime SpotInstance::getFromToDateTime(const QString &date, const QString &ti
 
 QTime SpotInstance::getFromToTime(const QString &time, bool isTo, bool reportMissing, bool &error)
 {
-    QTime result = QTime::fromString(time, kTimeFormat);
-    if (result.isValid()) {
-        if (isTo)
+    QTime result;
+    if (time.size() == kTimeFormat.size()) {
+        result = QTime::fromString(time, kTimeFormat);
+        if (result.isValid() && isTo)
             result = result.addMSecs(999);
-    } else {
+    } else if (time.size() == kShortTimeFormat.size()) {
         result = QTime::fromString(time, kShortTimeFormat);
-        if (result.isValid()) {
-            if (isTo)
-                result = result.addSecs(59).addMSecs(999);
-        } else {
-            // The exact form of an end bound written by toJson; never rounded.
-            result = QTime::fromString(time, kExactTimeFormat);
-        }
+        if (result.isValid() && isTo)
+            result = result.addSecs(59).addMSecs(999);
+    } else if (time.size() == kExactTimeFormat.size()) {
+        // The exact form of an end bound written by toJson; never rounded.
+        result = QTime::fromString(time, kExactTimeFormat);
     }
     if (!result.isValid() && reportMissing) {
         qCCritical(lcSpotInstance, "%s: Could not parse valid '%s time' data", kModuleUtf8.constData(),

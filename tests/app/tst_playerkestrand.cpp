@@ -10,7 +10,10 @@
 #include "tests/support/mocks.h"
 
 #include <QDBusConnectionInterface>
+#include <QDate>
 #include <QQmlEngine>
+#include <QQmlExpression>
+#include <QQmlError>
 #include <QQmlContext>
 #include <QSqlQuery>
 
@@ -98,6 +101,11 @@ private slots:
         QVERIFY(SystemctlStub::install(Units));
         StubProgram::install("killall");
         StubProgram::install("pidof", "exit 1");
+        // Today's log of the player: two warnings and an error.
+        const QString log = QString::fromStdString(PathBuilder::getLogDirectory("zvPlayer"))
+            + QDate::currentDate().toString("yyyyMMdd") + ".log";
+        QVERIFY(writeFile(log, "31.12.2026 10:00:00:000 - WARNING: a\n31.12.2026 10:00:00:000 - ERROR:   b\n"
+                               "31.12.2026 10:00:00:000 - INFO 3:  c\n31.12.2026 10:00:00:000 - WARNING: d\n"));
     }
 
     void init()
@@ -167,6 +175,9 @@ private slots:
         QCOMPARE(model->getResourceChartMaximumValue(), 100);
         QCOMPARE(model->getIORateChartMaximumValue(), 100);
         QVERIFY(model->getLogsParsed());
+        QCOMPARE(model->getServiceLogWarnings("zvPlayer"), 2);
+        QCOMPARE(model->getServiceLogErrors("zvPlayer"), 1);
+        QCOMPARE(model->getServiceLogErrors("zvLauncher"), 0);
         QVERIFY(model->getServicesRunning().isEmpty());
         // The history file was made in a data root that had no "db" folder.
         QVERIFY(QFile::exists(QString::fromStdString(PathBuilder::getDatabase("playerkestrandoutput"))));
@@ -417,13 +428,17 @@ private slots:
         QTest::addColumn<bool>("running");
         QTest::addColumn<QStringList>("killall");
         QTest::addColumn<QStringList>("systemctl");
+        QTest::addColumn<bool>("stopFails");
         QTest::newRow("running: killed, stopped, reset, started")
-            << "zvPlayer" << true << QStringList{"-9 zvPlayer"} << QStringList{"stop zvPlayer", "start zvPlayer"};
+            << "zvPlayer" << true << QStringList{"-9 zvPlayer"} << QStringList{"stop zvPlayer", "start zvPlayer"}
+            << false;
+        QTest::newRow("running, stop fails: no reset, no start")
+            << "zvPlayer" << true << QStringList{"-9 zvPlayer"} << QStringList{"stop zvPlayer"} << true;
         QTest::newRow("not running: only started") << "zvPlayer" << false << QStringList{}
-                                                   << QStringList{"start zvPlayer"};
+                                                   << QStringList{"start zvPlayer"} << false;
         QTest::newRow("not a listed service: refused") << "zvPlayer; reboot" << false << QStringList{}
-                                                       << QStringList{};
-        QTest::newRow("not installed name") << "zvOther" << false << QStringList{} << QStringList{};
+                                                       << QStringList{} << false;
+        QTest::newRow("not installed name") << "zvOther" << false << QStringList{} << QStringList{} << false;
     }
 
     void restartService()
@@ -432,6 +447,8 @@ private slots:
         QFETCH(bool, running);
         QFETCH(QStringList, killall);
         QFETCH(QStringList, systemctl);
+        QFETCH(bool, stopFails);
+        SystemctlStub::setFailing(stopFails ? QStringList{"stop"} : QStringList{});
         if (running) {
             SystemctlStub::setActive({service});
             feedRunning(model, {{service, true}});
@@ -449,9 +466,10 @@ private slots:
                 controls << line.section(' ', 0, 0) + ' ' + line.section(' ', -1).remove(".service");
         }
         QCOMPARE(controls, systemctl);
+        SystemctlStub::setFailing({});
         if (running) {
             model->setCurrentService(service);
-            QVERIFY(model->getCurrentServiceMemoryUsage()->getStoredValues().isEmpty());
+            QCOMPARE(model->getCurrentServiceMemoryUsage()->getStoredValues().isEmpty(), !stopFails);
         }
     }
 
@@ -535,6 +553,20 @@ private slots:
         QVERIFY(engine.rootContext()->contextProperty("playerkestrandcontroller").value<QObject *>());
         QCOMPARE(engine.rootContext()->contextProperty("config").value<QObject *>(),
                  static_cast<QObject *>(PlayerKestrandConfig::Instance()));
+        // What the user interface reads of the model through QML.
+        auto evaluate = [&](const QString &text) {
+            QQmlExpression expression(engine.rootContext(), nullptr, text);
+            const QVariant value = expression.evaluate();
+            return expression.hasError() ? QVariant(expression.error().toString()) : value;
+        };
+        QCOMPARE(evaluate("playerkestrand.serviceList.length").toInt(), 3);
+        QCOMPARE(evaluate("playerkestrand.currentServiceMemoryUsage.storedValues.length").toInt(), 0);
+        QCOMPARE(evaluate("playerkestrand.currentServiceMemoryUsage.stableTimeString").toString(), QString());
+        QCOMPARE(evaluate("playerkestrand.currentServiceDataRate.totalKilobytes").toInt(), 0);
+        QCOMPARE(evaluate("playerkestrand.getResourceChartMaximumValue()").toInt(), 100);
+        QCOMPARE(evaluate("playerkestrand.isServiceRunning('zvPlayer')").toBool(), false);
+        QCOMPARE(evaluate("config.getInt('PLAYER_KESTRAND_STABILITY_RED_THRESHOLD_SECONDS')").toInt(), 10);
+        QCOMPARE(evaluate("config.getBool('Wardmoor', 'ENABLE_PLAYER_KESTRAND')").toBool(), false);
         // The singleton's first pass ends before the test process does.
         QSignalSpy data(PlayerKestrand::Instance(), &PlayerKestrand::dataChanged);
         QVERIFY(data.wait(20000));

@@ -176,6 +176,14 @@ void ServiceProcess::stop()
     m_process.stop();
 }
 
+QProcessEnvironment environmentWithoutBus()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("ZV_TEST_SYSTEM_BUS"));
+    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/zvtest-no-system-bus"));
+    return env;
+}
+
 // ---------------------------------------------------------------- service folders
 
 bool mountServiceFolders()

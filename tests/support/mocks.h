@@ -82,6 +82,10 @@ private:
     QJsonObject m_report;
 };
 
+// This process's environment with the system bus pointing nowhere, for a
+// child (runChildFunction) that must find no bus daemon.
+QProcessEnvironment environmentWithoutBus();
+
 // Puts an empty tmpfs over /etc/systemd/system, /etc/init and
 // /etc/xdg/autostart in this process's private mount namespace (a folder that
 // does not exist is made in a writable overlay of its parent first), so

@@ -13,18 +13,6 @@
 
 using namespace zvtest;
 
-namespace {
-
-QProcessEnvironment withoutBus()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("ZV_TEST_SYSTEM_BUS"));
-    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/zvtest-no-bus"));
-    return env;
-}
-
-} // namespace
-
 // Claims the name with the quiet flag and instance from the arguments, prints
 // the result, then keeps the name until stdin closes or 20 s pass.
 ZV_CHILD_FUNCTION(claim)
@@ -134,7 +122,7 @@ private slots:
     void claimWithoutBusDaemon()
     {
         QFETCH(bool, quiet);
-        const ChildResult r = runChildFunction(QStringLiteral("claim"), withoutBus(), 30000,
+        const ChildResult r = runChildFunction(QStringLiteral("claim"), environmentWithoutBus(), 30000,
                                                {quiet ? QStringLiteral("quiet") : QStringLiteral("loud")});
         QVERIFY2(r.exitedWith(1), r.err.constData());
         QVERIFY(r.err.contains("Could not connect to dbus daemon"));
@@ -143,14 +131,22 @@ private slots:
 
     void queriesWithoutBusDaemon()
     {
-        const ChildResult r = runChildFunction(QStringLiteral("queriesWithoutBus"), withoutBus());
+        const ChildResult r = runChildFunction(QStringLiteral("queriesWithoutBus"), environmentWithoutBus());
         QVERIFY2(r.exitedWith(0), r.err.constData());
     }
 
-    // A "/" that cannot be registered: false, with "/" and the name left in place.
+    // An object that cannot be registered: false, with what was done left in place.
+    void claimWhoseObjectFails_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("/") << QStringLiteral("/");
+        QTest::newRow("/CommonDetails") << QStringLiteral("/CommonDetails");
+    }
     void claimWhoseObjectFails()
     {
-        const ChildResult r = runChildFunction(QStringLiteral("claimObjectTaken"));
+        QFETCH(QString, path);
+        const ChildResult r = runChildFunction(QStringLiteral("claimObjectTaken"), QProcessEnvironment::systemEnvironment(),
+                                               30000, {path});
         QVERIFY2(r.exitedWith(0), r.err.constData());
         QVERIFY(r.err.contains("Could not register dbus object"));
         QVERIFY(r.err.contains("Could not register object on the bus."));
@@ -252,15 +248,22 @@ ZV_CHILD_FUNCTION(claimHold)
     return QCoreApplication::exec();
 }
 
-// "/" already taken by another object: the claim fails after the name.
+// A path already taken by another object: the claim fails after the name.
 ZV_CHILD_FUNCTION(claimObjectTaken)
 {
+    const QString path = childArguments().value(0);
     QObject other;
-    QDBusConnection::systemBus().registerObject(QStringLiteral("/"), &other, QDBusConnection::ExportAllContents);
+    if (!QDBusConnection::systemBus().registerObject(path, &other, QDBusConnection::ExportAllContents))
+        return 3;
     if (DBusUtils::claimDBusService(QCoreApplication::instance(), false, 5))
         return 1;
-    // The name stays registered.
-    return DBusUtils::getPIDOfZorvaneService(QStringLiteral("com.zorvane.tools.zvPlayerKestrand5")) == ::getpid() ? 0 : 2;
+    // The name stays registered, and "/" when it was ours.
+    if (DBusUtils::getPIDOfZorvaneService(QStringLiteral("com.zorvane.tools.zvPlayerKestrand5")) != ::getpid())
+        return 2;
+    if (path == QLatin1String("/CommonDetails")
+        && QDBusConnection::systemBus().objectRegisteredAt(QStringLiteral("/")) != QCoreApplication::instance())
+        return 4;
+    return 0;
 }
 
 ZV_TEST_MAIN(TestDBusUtils)

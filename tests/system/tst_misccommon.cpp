@@ -13,18 +13,6 @@
 
 using namespace zvtest;
 
-namespace {
-
-QProcessEnvironment envWithoutBus()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("ZV_TEST_SYSTEM_BUS"));
-    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/zvtest-no-bus"));
-    return env;
-}
-
-} // namespace
-
 ZV_CHILD_FUNCTION(withoutBus)
 {
     if (!mountServiceFolders())
@@ -134,7 +122,7 @@ private slots:
 
     void withoutBus()
     {
-        const ChildResult r = runChildFunction(QStringLiteral("withoutBus"), envWithoutBus());
+        const ChildResult r = runChildFunction(QStringLiteral("withoutBus"), environmentWithoutBus());
         QVERIFY2(r.exitedWith(0), r.err.constData());
         QVERIFY(m_wardmoor.calls().isEmpty());
         QCOMPARE(SystemctlStub::callLines(), (QStringList{QStringLiteral("is-active zvPlayer"),

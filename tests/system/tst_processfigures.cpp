@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -145,6 +146,34 @@ private slots:
         QCOMPARE(SystemSpecific::getProcessThreadCount(::getpid()),
                  qint64(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()));
         QVERIFY(SystemSpecific::getUptime() > 0);
+    }
+
+    // A command name with blanks does not shift the fields after it.
+    void commandNameWithBlanks()
+    {
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::prctl(PR_SET_NAME, "zv a b (c) d", 0, 0, 0);
+            ::close(ready[0]);
+            ::write(ready[1], "x", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        QVERIFY(child > 0);
+        ::close(ready[1]);
+        char c = 0;
+        QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
+        ::close(ready[0]);
+        QVERIFY(readFile(QStringLiteral("/proc/%1/stat").arg(child)).contains("(zv a b (c) d)"));
+        const qint64 threads = SystemSpecific::getProcessThreadCount(child);
+        const QDateTime created = SystemSpecific::getProcessCreationTime(child);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        QCOMPARE(threads, qint64(1));
+        QVERIFY(created >= before.addSecs(-2) && created <= QDateTime::currentDateTimeUtc().addSecs(2));
     }
 
     void isPidRunning()

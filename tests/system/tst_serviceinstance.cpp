@@ -74,10 +74,7 @@ private slots:
 
     void choiceWithoutBus()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("ZV_TEST_SYSTEM_BUS"));
-        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/zvtest-no-bus"));
-        const ChildResult r = runChildFunction(QStringLiteral("choiceWithoutBus"), env);
+        const ChildResult r = runChildFunction(QStringLiteral("choiceWithoutBus"), environmentWithoutBus());
         QVERIFY2(r.exitedWith(0), r.err.constData());
         // "upstart" without systemd is Upstart even without "com.ubuntu.Upstart".
         QCOMPARE(r.out, QByteArray("systemd systemd systemd upstart xdg\n"));

@@ -316,6 +316,14 @@ private slots:
         // systemd would expand "%"-specifiers: the text stays as given.
         QVERIFY(handler.install(QStringLiteral("zvPlayer"), QStringLiteral("100% up %n"), QString(), QString(), true, true));
         QVERIFY(readFile(kDir + QStringLiteral("zvPlayer.service")).contains("\nDescription=100%% up %%n\n"));
+        // Also in the command line, here from an install root holding "%".
+        const QByteArray root = qgetenv("ZV_INSTALL_ROOT");
+        qputenv("ZV_INSTALL_ROOT", "/srv/zv%h");
+        const bool installed = handler.install(QStringLiteral("zvPlayer"), QStringLiteral("P"), QString(), QString(), true, true);
+        qputenv("ZV_INSTALL_ROOT", root);
+        QVERIFY(installed);
+        const QByteArray unit = readFile(kDir + QStringLiteral("zvPlayer.service"));
+        QVERIFY2(unit.contains("\nExecStart=/srv/zv%%h/tools/current/zvLauncher/zvLauncher -t zvPlayer\n"), unit.constData());
     }
 
     // A unit that systemd lists from elsewhere exists as well.
