@@ -14,7 +14,9 @@ MonitorBackend::MonitorBackend(QObject *parent)
 
 MonitorBackend::~MonitorBackend()
 {
-    p_monitor = nullptr;
+    // Only this backend's own listener is unpublished.
+    if (p_monitor && p_monitor->parent() == this)
+        p_monitor = nullptr;
 }
 
 void MonitorBackend::startMonitoring()

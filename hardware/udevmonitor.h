@@ -30,8 +30,8 @@ public:
 
     // True for a datagram of the kernel itself: port id 0 on the kernel's uevent group.
     static bool isKernelSender(const Sender &sender);
-    // Parses one uevent datagram into `device` (a fresh record is made when it is null)
-    // and tells whether it reports an addition, a removal or neither.
+    // Parses one uevent datagram into a fresh record, stored in `device` when it
+    // is given, and tells whether it reports an addition, a removal or neither.
     static EventAction parseEvent(const QByteArray &datagram, HWDevicePtr *device);
     // Reads exactly one datagram from the netlink descriptor `fd` into `datagram`
     // (at most MaxEventSize bytes) with its sender; returns the datagram's full

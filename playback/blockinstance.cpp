@@ -18,7 +18,6 @@ const QString kValidToDate = QStringLiteral("validToDate");
 const QString kValidToTime = QStringLiteral("validToTime");
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 const QString kTimeFormat = QStringLiteral("HH:mm:ss");
-const QString kShortTimeFormat = QStringLiteral("HH:mm");
 const QString kSI = QStringLiteral("SI");
 
 // One bound of the period; an end is moved to the last millisecond of the
@@ -30,16 +29,13 @@ QDateTime readBound(const QDomElement &element, const QString &dateName, const Q
     using zv::psdata::PlaylistData;
     const QString dateText = PlaylistData::getStringFromXmlAttr(element, dateName, false, kModule, error);
     const QString timeText = PlaylistData::getStringFromXmlAttr(element, timeName, false, kModule, error);
-    // Qt's parser consults the time zone on every run; a text of another
-    // length can never match the format, so it is not handed to it.
-    const QDate date = dateText.size() == kDateFormat.size() ? QDate::fromString(dateText, kDateFormat) : QDate();
-    QTime time;
-    if (timeText.size() == kTimeFormat.size()) {
-        time = QTime::fromString(timeText, kTimeFormat);
-        if (time.isValid() && isTo)
+    const QDate date = zv::psdata::detail::parseDate(dateText);
+    QTime time = zv::psdata::detail::parseTime(timeText, true);
+    if (time.isValid()) {
+        if (isTo)
             time = time.addMSecs(999);
-    } else if (timeText.size() == kShortTimeFormat.size()) {
-        time = QTime::fromString(timeText, kShortTimeFormat);
+    } else {
+        time = zv::psdata::detail::parseTime(timeText, false);
         if (time.isValid() && isTo)
             time = time.addSecs(59).addMSecs(999);
     }

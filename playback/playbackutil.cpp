@@ -55,14 +55,52 @@ QDateTime localDateTime(const QDate &date, const QTime &time)
     return QDateTime();
 }
 
+namespace {
+// The number in text[pos, pos + n) when every character is an ASCII digit, else -1.
+int digits(const QString &text, int pos, int n)
+{
+    int value = 0;
+    for (int i = pos; i < pos + n; ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+} // namespace
+
+QDate parseDate(const QString &text)
+{
+    if (text.size() != 10 || text.at(2) != QLatin1Char('.') || text.at(5) != QLatin1Char('.'))
+        return QDate();
+    const int day = digits(text, 0, 2);
+    const int month = digits(text, 3, 2);
+    const int year = digits(text, 6, 4);
+    if (day < 0 || month < 0 || year < 0)
+        return QDate();
+    return QDate(year, month, day);
+}
+
+QTime parseTime(const QString &text, bool withSeconds)
+{
+    if (text.size() != (withSeconds ? 8 : 5) || text.at(2) != QLatin1Char(':')
+        || (withSeconds && text.at(5) != QLatin1Char(':')))
+        return QTime();
+    const int hour = digits(text, 0, 2);
+    const int minute = digits(text, 3, 2);
+    const int second = withSeconds ? digits(text, 6, 2) : 0;
+    if (hour < 0 || minute < 0 || second < 0)
+        return QTime();
+    return QTime(hour, minute, second);
+}
+
 QDateTime parseLocalDateTime(const QString &text)
 {
-    static const QString format = QStringLiteral("dd.MM.yyyy HH:mm:ss");
-    const QDateTime direct = QDateTime::fromString(text, format);
-    if (direct.isValid() || text.size() != format.size() || text.at(10) != QLatin1Char(' '))
-        return direct;
-    const QDate date = QDate::fromString(text.left(10), QStringLiteral("dd.MM.yyyy"));
-    const QTime time = QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss"));
+    if (text.size() != 19 || text.at(10) != QLatin1Char(' '))
+        return QDateTime();
+    const QDate date = parseDate(text.left(10));
+    const QTime time = parseTime(text.mid(11), true);
     if (!date.isValid() || !time.isValid())
         return QDateTime();
     return localDateTime(date, time);

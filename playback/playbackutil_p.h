@@ -31,6 +31,13 @@ bool verboseLogging();
 // Invalid when `date` is invalid.
 QDateTime localDateTime(const QDate &date, const QTime &time);
 
+// Strict readers of the playlist formats "dd.MM.yyyy", "HH:mm:ss" and
+// "HH:mm" (two-digit fields, ASCII digits, as Qt's format parser accepts
+// them); invalid for any other text. Qt's parser consults the time zone on
+// every run, which costs more than the rest of reading a spot.
+QDate parseDate(const QString &text);
+QTime parseTime(const QString &text, bool withSeconds);
+
 // Parses "dd.MM.yyyy HH:mm:ss" as local time, with the gap rule above.
 QDateTime parseLocalDateTime(const QString &text);
 

@@ -17,6 +17,12 @@ const QStringList kSplitTypes = {QStringLiteral("Default"), QStringLiteral("Hidd
 const QStringList kSplittings = {QStringLiteral("None"), QStringLiteral("Horizontal"), QStringLiteral("Vertical")};
 const QString kSplitScreen = QStringLiteral("SplitScreen");
 const QRect kCompareFrame(0, 0, 3840, 2160);
+// Real layouts are a few levels deep. A file whose child numbers form a very
+// deep chain, or split screens shared by both children level after level
+// (each level doubles the regions), would otherwise exhaust the stack or
+// memory; the computation stops there.
+constexpr int kMaxDepth = 256;
+constexpr int kMaxSteps = 100000;
 } // namespace
 
 namespace zv {
@@ -117,6 +123,8 @@ void ScreenDefinition::calcSplitScreenRectangles()
     if (splitScreens.isEmpty())
         return;
     pendingSplitScreenNrs = splitScreens.keys();
+    m_steps = 0;
+    m_tooLarge = false;
     const SplitScreen &main = splitScreens.first();
     mainWidthRatio = main.widthRatio;
     mainHeightRatio = main.heightRatio;
@@ -135,6 +143,12 @@ void ScreenDefinition::createSplitScreenRectangle(const SplitScreen &splitScreen
     pendingSplitScreenNrs.removeAll(splitScreen.nr);
     if (m_path.contains(splitScreen.nr))
         return;
+    if (m_path.size() >= kMaxDepth || ++m_steps > kMaxSteps) {
+        if (!m_tooLarge)
+            qCCritical(lcScreenDefinition, "ScreenDefinition: Split screen tree too large, regions left out");
+        m_tooLarge = true;
+        return;
+    }
 
     const double w = mainWidthRatio == 0 ? 0.0 : double(splitScreen.widthRatio) / mainWidthRatio;
     double h = 0.0;

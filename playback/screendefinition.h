@@ -45,6 +45,9 @@ public:
 private:
     // Numbers on the way from the current tree's top, so a cycle of child numbers ends.
     QList<int> m_path;
+    // Steps of the current computation, to bound absurd trees.
+    int m_steps = 0;
+    bool m_tooLarge = false;
 };
 
 } // namespace psdata

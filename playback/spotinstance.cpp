@@ -40,7 +40,6 @@ const QString kSpotTags = QStringLiteral("SpotTags");
 const QString kSpotTag = QStringLiteral("SpotTag");
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 const QString kTimeFormat = QStringLiteral("HH:mm:ss");
-const QString kShortTimeFormat = QStringLiteral("HH:mm");
 // Only written for an end bound that does not fall on the last millisecond
 // of a second (a bound moved out of a daylight-saving gap), so that it reads
 // back as the same moment.
@@ -86,9 +85,7 @@ SpotInstance::SpotInstance(int blockInstanceId, int blockId, int programSchemaId
 
 QDateTime SpotInstance::getFromToDateTime(const QString &date, const QString &time, bool isTo, bool &error)
 {
-    // Qt's date parser consults the time zone on every run; most spots have
-    // no bounds at all, so empty texts are not handed to it.
-    const QDate day = date.isEmpty() ? QDate() : QDate::fromString(date, kDateFormat);
+    const QDate day = detail::parseDate(date);
     const QTime timeOfDay = getFromToTime(time, isTo, false, error);
     QDateTime result;
     if (day.isValid())
@@ -103,14 +100,12 @@ QDateTime SpotInstance::getFromToDateTime(const QString &date, const QString &ti
 
 QTime SpotInstance::getFromToTime(const QString &time, bool isTo, bool reportMissing, bool &error)
 {
-    QTime result;
-    if (time.size() == kTimeFormat.size()) {
-        result = QTime::fromString(time, kTimeFormat);
-        if (result.isValid() && isTo)
+    QTime result = detail::parseTime(time, true);
+    if (result.isValid()) {
+        if (isTo)
             result = result.addMSecs(999);
-    } else if (time.size() == kShortTimeFormat.size()) {
-        result = QTime::fromString(time, kShortTimeFormat);
-        if (result.isValid() && isTo)
+    } else if ((result = detail::parseTime(time, false)).isValid()) {
+        if (isTo)
             result = result.addSecs(59).addMSecs(999);
     } else if (time.size() == kExactTimeFormat.size()) {
         // The exact form of an end bound written by toJson; never rounded.

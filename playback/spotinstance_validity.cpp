@@ -13,6 +13,8 @@
 #include <QMutex>
 #include <QUrlQuery>
 
+#include <sys/stat.h>
+
 Q_DECLARE_LOGGING_CATEGORY(lcSpotInstance)
 
 namespace {
@@ -40,22 +42,25 @@ QStringList thumbnailListing(const QString &path)
 {
     static QMutex mutex;
     static QString cachedPath;
-    static QDateTime cachedModified;
-    static QDateTime listedAt;
+    static struct stat cached;
+    static qint64 listedAtMs = 0;
     static QStringList cachedNames;
 
-    const QFileInfo info(path);
-    if (!info.isDir())
+    // stat() directly: Qt's file times are converted to local time, which
+    // consults the time zone on every call.
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return QStringList();
-    const QDateTime modified = info.lastModified();
+    const qint64 modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
     QMutexLocker lock(&mutex);
-    if (path == cachedPath && modified == cachedModified && modified.msecsTo(listedAt) > 2000)
+    if (path == cachedPath && st.st_dev == cached.st_dev && st.st_ino == cached.st_ino
+        && st.st_mtim.tv_sec == cached.st_mtim.tv_sec && st.st_mtim.tv_nsec == cached.st_mtim.tv_nsec
+        && listedAtMs - modifiedMs > 2000)
         return cachedNames;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    listedAtMs = QDateTime::currentMSecsSinceEpoch();
     cachedNames = QDir(path).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     cachedPath = path;
-    cachedModified = modified;
-    listedAt = now;
+    cached = st;
     return cachedNames;
 }
 

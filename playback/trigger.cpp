@@ -153,7 +153,7 @@ Trigger Trigger::fromXml(const QDomElement &element)
                 badParam("type", error);
                 break;
             }
-            const QTime time = QTime::fromString(value, kTimeFormat);
+            const QTime time = detail::parseTime(value, true);
             if (time.isValid())
                 trigger.triggerTimes.append(time);
             else

@@ -6,7 +6,7 @@
 #include "config/config.h"
 
 #include "tests/config/configfixture.h"
-#include "tests/config/messagecapture.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/testsupport.h"
 
 #include "core/logger.h"
@@ -80,7 +80,7 @@ int ToolConfig::constructed = 0;
 
 ZV_CHILD_FUNCTION(freshStart)
 {
-    MessageCapture log;
+    LogCapture log;
     Config *config = Config::Instance();
     CHILD_CHECK(config == Config::Instance());
     CHILD_CHECK(QFile::exists(configDb(root())));
@@ -143,7 +143,7 @@ ZV_CHILD_FUNCTION(freshStart)
 
 ZV_CHILD_FUNCTION(precedence)
 {
-    MessageCapture log;
+    LogCapture log;
     Config *config = Config::Instance();
     CHILD_COMPARE(config->getString("OWN_ONLY"), QString("own"));
     CHILD_COMPARE(config->getString("SERVER"), QString("common-server"));
@@ -189,7 +189,7 @@ ZV_CHILD_FUNCTION(precedence)
 
 ZV_CHILD_FUNCTION(fallbackMode)
 {
-    MessageCapture log;
+    LogCapture log;
     Config *config = Config::Instance();
     CHILD_COMPARE(log.count("Using config settings from fallback.ini. Tools may not work as expected."), 1);
     CHILD_CHECK(config->isUsingFallbackConfig());
@@ -211,7 +211,7 @@ ZV_CHILD_FUNCTION(fallbackMode)
 
 ZV_CHILD_FUNCTION(noStores)
 {
-    MessageCapture log;
+    LogCapture log;
     Config *config = Config::Instance();
     CHILD_COMPARE(log.count("Critical error! Reading fallback did not work either."), 1);
     CHILD_CHECK(!config->isUsingFallbackConfig());
@@ -229,7 +229,7 @@ ZV_CHILD_FUNCTION(start)
 
 ZV_CHILD_FUNCTION(corruptDatabase)
 {
-    MessageCapture log;
+    LogCapture log;
     Config *config = Config::Instance();
     CHILD_COMPARE(log.count("Error creating tables in config database! Database might be corrupt."), 1);
     CHILD_COMPARE(config->getString("SERVER"), QString("imported"));
@@ -244,7 +244,7 @@ ZV_CHILD_FUNCTION(corruptDatabase)
 ZV_CHILD_FUNCTION(readOnlyDatabase)
 {
     CHILD_CHECK(dbtest::becomeBoxUser());
-    MessageCapture log;
+    LogCapture log;
     Config *config = Config::Instance();
     CHILD_COMPARE(log.count("config.db is not writable"), 1);
     CHILD_COMPARE(config->getString("SERVER"), QString("db-server"));
@@ -264,7 +264,7 @@ ZV_CHILD_FUNCTION(readOnlyDatabase)
 
 ZV_CHILD_FUNCTION(upgraded)
 {
-    MessageCapture log;
+    LogCapture log;
     Config *config = Config::Instance();
     CHILD_COMPARE(dbtest::rows(configDb(root()), "SELECT ver FROM version"), QStringList{"3"});
     const QStringList columns = dbtest::rows(configDb(root()), "SELECT name FROM pragma_table_info('settings')");
@@ -297,7 +297,7 @@ ZV_CHILD_FUNCTION(booleanRows)
 
 ZV_CHILD_FUNCTION(otherModules)
 {
-    MessageCapture log;
+    LogCapture log;
     Config *config = Config::Instance();
     CHILD_CHECK(config->getBool("Player", "WINDOW_FORCE_TOPMOST"));
     CHILD_COMPARE(config->getInt("Wardmoor", "NUM"), 12);
@@ -369,7 +369,7 @@ ZV_CHILD_FUNCTION(otherModules)
 
 ZV_CHILD_FUNCTION(badInput)
 {
-    MessageCapture log;
+    LogCapture log;
     Config *config = Config::Instance();
     CHILD_COMPARE(log.count("Config file '" + fallbackIni(root()) + "' is malformed"), 1);
     CHILD_COMPARE(config->getString("K"), QString("v"));

@@ -4,7 +4,7 @@
 #include "config/config.h"
 #include "config/sharedrefcounter.h"
 
-#include "tests/config/messagecapture.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/testsupport.h"
 
 #include "core/logger.h"
@@ -32,7 +32,7 @@ private slots:
         QCOMPARE(config.getLoggingRules(), QStringList{QString()});
         QVERIFY(config.isUninitialized());
         // Keys without a default stay absent.
-        MessageCapture log;
+        zvtest::LogCapture log;
         QCOMPARE(config.getInt(CONFIG_DOWNLOAD_LIMIT), -1);
         QCOMPARE(config.getString(CONFIG_BOXMODE), QString());
         QVERIFY(!config.hasDebugLogLevel());
@@ -92,7 +92,7 @@ private slots:
     void absentKeys()
     {
         Config config;
-        MessageCapture log;
+        zvtest::LogCapture log;
         QCOMPARE(config.getValue(QStringLiteral("NOPE")), QVariant(QStringLiteral("")));
         QCOMPARE(config.getInt(QStringLiteral("NOPE")), -1);
         QVERIFY(!config.getBool(QStringLiteral("NOPE")));
@@ -144,7 +144,7 @@ private slots:
         Logger::setLogLevel(5);
         Config config;
         config.set(CONFIG_LOGLEVEL, QStringLiteral("before"));
-        MessageCapture log;
+        zvtest::LogCapture log;
         QCOMPARE(config.setLogLevel(word), accepted);
         QCOMPARE(Logger::instance.logLevel, level);
         QCOMPARE(config.getString(CONFIG_LOGLEVEL), accepted ? word : QStringLiteral("before"));
@@ -160,7 +160,7 @@ private slots:
     {
         Config config;
         config.set(QStringLiteral("Wardmoor"), QStringLiteral("K"), 1);
-        MessageCapture log;
+        zvtest::LogCapture log;
         QCOMPARE(config.getValue(QStringLiteral("K")), QVariant(QStringLiteral("")));
         QCOMPARE(log.count(QStringLiteral("Trying to get unknown setting 'K'")), 1);
     }

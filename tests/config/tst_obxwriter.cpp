@@ -5,7 +5,7 @@
 #include "config/obxwriter.h"
 
 #include "tests/config/dbtestutil.h"
-#include "tests/config/messagecapture.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/testsupport.h"
 
 #include "core/pathbuilder.h"
@@ -149,7 +149,7 @@ private slots:
     void problemAndSolution()
     {
         ObxWriter *w = ObxWriter::Instance();
-        MessageCapture log;
+        zvtest::LogCapture log;
         w->writeObxMessage(make(ObxMessage::SYS_CPU_Temp, QStringLiteral("cpu0")));
         w->writeObxMessage(make(ObxMessage::SYS_CPU_Temp, QStringLiteral("cpu0")));
         QStringList rows = rowsOf(QStringLiteral("cpu0"));
@@ -193,7 +193,7 @@ private slots:
 
     void solutionWithoutProblemWritesNothing()
     {
-        MessageCapture log;
+        zvtest::LogCapture log;
         ObxWriter::Instance()->writeObxMessage(make(ObxMessage::SYS_GPU_Temp, QStringLiteral("nogpu"), true));
         QVERIFY(rowsOf(QStringLiteral("nogpu")).isEmpty());
         QCOMPARE(log.lines(), QStringList());
@@ -245,7 +245,7 @@ private slots:
         QVERIFY(!openValue.isNull());
 
         QVERIFY(dbtest::exec(dbFile(), {QStringLiteral("ALTER TABLE notification RENAME TO parked")}));
-        MessageCapture log;
+        zvtest::LogCapture log;
         w->writeObxMessage(make(ObxMessage::SYS_HD_Temp, QStringLiteral("new")));
         w->writeObxMessage(make(ObxMessage::SYS_HD_Temp, QStringLiteral("open"), true));
         QCOMPARE(log.count(QStringLiteral("Error inserting OBX notification")), 2);

@@ -4,7 +4,7 @@
 #include "config/reportstorage.h"
 
 #include "tests/config/dbtestutil.h"
-#include "tests/config/messagecapture.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/testsupport.h"
 
 #include "core/pathbuilder.h"
@@ -65,7 +65,7 @@ private slots:
         QFETCH(QString, pluginGuid);
         QFETCH(bool, stored);
         ReportStorage *s = ReportStorage::getInstance();
-        MessageCapture log;
+        zvtest::LogCapture log;
         QCOMPARE(s->addReport(pluginGuid, QStringLiteral("r1"), QStringLiteral("box"), report(1), ReportStorage::Info),
                  stored);
         QCOMPARE(log.lines(), QStringList());
@@ -116,7 +116,7 @@ private slots:
         for (int e : entries)
             QVERIFY(!rest.contains(e));
 
-        MessageCapture log;
+        zvtest::LogCapture log;
         s->updateReportSendStatus({}, ReportStorage::Sent);
         QCOMPARE(log.lines(), QStringList());
 
@@ -177,7 +177,7 @@ private slots:
     {
         ReportStorage *s = ReportStorage::getInstance();
         QVERIFY(dbtest::exec(dbFile(), {QStringLiteral("DROP TABLE reports")}));
-        MessageCapture log;
+        zvtest::LogCapture log;
         QCOMPARE(s->getUnsentReportBoxIds(), QStringList());
         QList<int> entries{1};
         QCOMPARE(s->getUnsentReports(guid, "b", entries, 1), QJsonArray());

@@ -5,7 +5,6 @@
 #include "config/commonpresets.h"
 #include "config/ossettings.h"
 
-#include "tests/config/messagecapture.h"
 #include "tests/support/testsupport.h"
 
 #include "core/pathbuilder.h"

@@ -4,7 +4,7 @@
 #include "config/zvsqldatabase.h"
 
 #include "tests/config/dbtestutil.h"
-#include "tests/config/messagecapture.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/testsupport.h"
 
 #include "core/pathbuilder.h"
@@ -107,7 +107,7 @@ ZV_CHILD_FUNCTION(readOnlyAsBoxUser)
     const QString name = args.value(0);
     const bool keep = args.value(1) == QLatin1String("keep");
     CHILD_CHECK(dbtest::becomeBoxUser());
-    MessageCapture log;
+    LogCapture log;
     TestDb db(name, 1);
     db.keepReadOnlyConnection = keep;
     db.connectToDatabase();
@@ -139,7 +139,7 @@ private slots:
         TestDb db(name, 3);
         db.addStep(1, true);
         db.addStep(2, true);
-        MessageCapture log;
+        LogCapture log;
         db.connectToDatabase();
         QVERIFY(db.isOpen());
         QVERIFY(db.isWritable());
@@ -197,7 +197,7 @@ private slots:
         TestDb db(name, 3);
         for (int s : steps)
             db.addStep(s, s != failing);
-        MessageCapture log;
+        LogCapture log;
         db.connectToDatabase();
 
         QCOMPARE(db.ran, expectedRuns);
@@ -296,7 +296,7 @@ private slots:
         QVERIFY(QDir().mkpath(dbPath(name))); // a folder where the file should be
         TestDb db(name, 1);
         db.retryFailedOpen = false;
-        MessageCapture log;
+        LogCapture log;
         db.connectToDatabase();
         QVERIFY(!db.isOpen());
         QCOMPARE(log.count(QStringLiteral("Could not open %1.db: ").arg(name)), 1);
@@ -315,7 +315,7 @@ private slots:
         const QByteArray garbage(4096, 'x');
         QVERIFY(writeFile(dbPath(name), garbage));
         TestDb db(name, 1);
-        MessageCapture log;
+        LogCapture log;
         db.connectToDatabase();
         QCOMPARE(log.count(QStringLiteral("Error creating tables in %1 database! Database might be corrupt.").arg(name)),
                  1);

@@ -164,6 +164,8 @@ ZV_CHILD_FUNCTION(kernelEvents)
     const int sender = userSpaceSender();
     HW_CHECK(sender >= 0);
     HW_CHECK(sendToGroup(sender, FakeAdd));
+    // Longer than any event: dropped whole, whoever sent it.
+    HW_CHECK(sendToGroup(sender, QByteArray(UdevMonitor::MaxEventSize + 100, 'y')));
     ::close(sender);
 
     HW_CHECK(runIp({"link", "add", "zvta", "type", "veth", "peer", "name", "zvtb"}) == 0);
@@ -191,6 +193,17 @@ ZV_CHILD_FUNCTION(kernelEvents)
     HW_CHECK(runIp({"link", "add", "zvtd", "type", "veth", "peer", "name", "zvte"}) == 0);
     QTest::qWait(500);
     HW_CHECK_EQ(added.count(), before);
+
+    // Started again, the monitor hears the kernel on the socket it kept open.
+    const int fd = p_monitor->socketDescriptor();
+    monitor.start();
+    t.restart();
+    while (!p_monitor->isRunning() && t.elapsed() < 5000)
+        QThread::msleep(10);
+    HW_CHECK_EQ(p_monitor->socketDescriptor(), fd);
+    removed.clear();
+    HW_CHECK(runIp({"link", "del", "zvtd"}) == 0);
+    HW_CHECK(waitFor(removed, 2));
     return 0;
 }
 
@@ -334,6 +347,9 @@ private slots:
     {
         const zvtest::ChildResult r = zvtest::runChildFunction(QStringLiteral("kernelEvents"));
         QVERIFY2(r.exitedWith(0), r.err.right(4000).constData());
+        QVERIFY(r.err.contains(QByteArray("dropping a uevent of ")
+                               + QByteArray::number(UdevMonitor::MaxEventSize + 100) + " bytes"));
+        QVERIFY(!r.err.contains("zvtest-fake"));
     }
 
     void stopWithoutStart()

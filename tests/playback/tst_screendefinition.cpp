@@ -120,6 +120,27 @@ private slots:
         QVERIFY(def.pendingSplitScreenNrs.isEmpty());
     }
 
+    // Absurd trees end with a message instead of exhausting stack or memory.
+    void hugeTreesStop()
+    {
+        // Each level places its one child twice.
+        QString doubling = split(1, 2, 2, "Vertical", -1, 2, 2);
+        for (int nr = 2; nr <= 40; ++nr)
+            doubling += split(nr, 1, 2, "Vertical", -1, nr + 1, nr + 1);
+        doubling += split(41, 1, 2);
+        QTest::ignoreMessage(QtCriticalMsg, "ScreenDefinition: Split screen tree too large, regions left out");
+        ScreenDefinition def = definition(doubling);
+        QVERIFY(def.isValid());
+        QVERIFY(def.visibleRectangles.size() < 100000);
+
+        QString chain = split(1, 2, 2, "Horizontal", -1, 2, 5001) + split(5001, 2, 1);
+        for (int nr = 2; nr <= 2000; ++nr)
+            chain += split(nr, 2, 1, "Horizontal", -1, nr + 1, 5000 + nr) + split(5000 + nr, 2, 1);
+        QTest::ignoreMessage(QtCriticalMsg, "ScreenDefinition: Split screen tree too large, regions left out");
+        def = definition(chain);
+        QVERIFY(def.isValid());
+    }
+
     void laterDuplicateWins()
     {
         const ScreenDefinition def = definition(split(1, 16, 9, "None", 1) + split(1, 16, 9, "None", 8));

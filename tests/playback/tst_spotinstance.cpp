@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QJsonDocument>
 
+#include <sys/time.h>
+
 using namespace zv::psdata;
 
 namespace {
@@ -477,6 +479,27 @@ private slots:
         QCOMPARE(s.thumbnail, QString("23.gif"));
         s = spot({}, "clip_23_4.mp4");
         QCOMPARE(s.thumbnailId, 17);
+    }
+
+    // The folder listing is reused while the folder is unchanged; a file
+    // added or removed later is seen by the next spot.
+    void thumbnailsFollowTheFolder()
+    {
+        const QString dir = pbtest::thumbnailDir();
+        QVERIFY(pbtest::touch(dir + "40.png"));
+        const auto age = [&] {
+            const struct timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
+            return ::utimes(QFile::encodeName(dir).constData(), old) == 0;
+        };
+        QVERIFY(age());
+        QCOMPARE(spot({{"spotID", "40"}}).thumbnail, QString("40.png"));
+        QCOMPARE(spot({{"spotID", "40"}}).thumbnail, QString("40.png"));
+        QVERIFY(pbtest::touch(dir + "41.bmp"));
+        QCOMPARE(spot({{"spotID", "41"}}).thumbnail, QString("41.bmp"));
+        QVERIFY(age());
+        QCOMPARE(spot({{"spotID", "41"}}).thumbnail, QString("41.bmp"));
+        QVERIFY(QFile::remove(dir + "40.png"));
+        QVERIFY(spot({{"spotID", "40"}}).thumbnail.isNull());
     }
 
     void contentPath()

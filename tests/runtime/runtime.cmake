@@ -21,14 +21,14 @@ function(zv_runtime_addon_payloads test)
 endfunction()
 
 zv_add_test(test_argumenthelper SOURCES "${rt}/tst_argumenthelper.cpp" LIBS zv_runtime TIMEOUT 120)
-zv_add_test(test_shutdownhelper SOURCES "${rt}/tst_shutdownhelper.cpp" "${rt}/logcapture.h" LIBS zv_runtime TIMEOUT 180)
-zv_add_test(test_killablethread SOURCES "${rt}/tst_killablethread.cpp" "${rt}/logcapture.h" LIBS zv_runtime TIMEOUT 60)
+zv_add_test(test_shutdownhelper SOURCES "${rt}/tst_shutdownhelper.cpp" LIBS zv_runtime TIMEOUT 180)
+zv_add_test(test_killablethread SOURCES "${rt}/tst_killablethread.cpp" LIBS zv_runtime TIMEOUT 60)
 # The watchdog's 240 s, waited out once for every case that needs it.
-zv_add_test(test_killablethread_slow SOURCES "${rt}/tst_killablethread_slow.cpp" "${rt}/logcapture.h"
+zv_add_test(test_killablethread_slow SOURCES "${rt}/tst_killablethread_slow.cpp"
   LIBS zv_runtime LABELS slow TIMEOUT 420)
-zv_add_test(test_addonfactory SOURCES "${rt}/tst_addonfactory.cpp" "${rt}/logcapture.h" "${rt}/addonimpls.h" LIBS zv_runtime TIMEOUT 120)
+zv_add_test(test_addonfactory SOURCES "${rt}/tst_addonfactory.cpp" "${rt}/addonimpls.h" LIBS zv_runtime TIMEOUT 120)
 zv_runtime_addon_payloads(test_addonfactory)
-zv_add_test(test_addons SOURCES "${rt}/tst_addons.cpp" "${rt}/logcapture.h" "${rt}/addontree.h" LIBS zv_runtime TIMEOUT 180)
+zv_add_test(test_addons SOURCES "${rt}/tst_addons.cpp" "${rt}/addontree.h" LIBS zv_runtime TIMEOUT 180)
 zv_runtime_addon_payloads(test_addons)
-zv_add_test(test_addonmanager SOURCES "${rt}/tst_addonmanager.cpp" "${rt}/logcapture.h" "${rt}/addonimpls.h" LIBS zv_runtime TIMEOUT 180)
+zv_add_test(test_addonmanager SOURCES "${rt}/tst_addonmanager.cpp" "${rt}/addonimpls.h" LIBS zv_runtime TIMEOUT 180)
 zv_runtime_addon_payloads(test_addonmanager)

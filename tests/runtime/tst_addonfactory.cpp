@@ -8,7 +8,7 @@
 #include "runtime/nopaddon.h"
 #include "runtime/qpluginaddon.h"
 #include "tests/runtime/addonimpls.h"
-#include "tests/runtime/logcapture.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/testsupport.h"
 
 #include <QJsonDocument>

@@ -7,7 +7,7 @@
 #include "runtime/addonfactory.h"
 #include "tests/runtime/addonimpls.h"
 #include "tests/runtime/addontree.h"
-#include "tests/runtime/logcapture.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/testsupport.h"
 
 #include <QCoreApplication>

@@ -10,7 +10,7 @@
 #include "runtime/nopaddon.h"
 #include "runtime/qpluginaddon.h"
 #include "tests/runtime/addontree.h"
-#include "tests/runtime/logcapture.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/mocks.h"
 #include "tests/support/testsupport.h"
 
@@ -189,7 +189,7 @@ private slots:
         QVERIFY(addon.isLoaded());
         // A blocking load has waited for the end; a oneshot one has not.
         QCOMPARE(records(m_record).contains(QStringLiteral("done")), blocking);
-        QCOMPARE(log.messages("addon.impl.exec").contains(message), !message.isEmpty());
+        QCOMPARE(log.texts("addon.impl.exec").contains(message), !message.isEmpty());
         if (!blocking)
             QVERIFY(waitFor([&] { return records(m_record).contains(QStringLiteral("done")); }, 5000));
     }
@@ -284,7 +284,7 @@ private slots:
         QVERIFY2(t.elapsed() > 9000, QByteArray::number(t.elapsed()));
         QVERIFY(oneshot.isLoaded());
         QCOMPARE(records(blockingRecord).size(), 1);
-        QVERIFY(log.messages("addon.impl.exec")
+        QVERIFY(log.texts("addon.impl.exec")
                     .contains(QStringLiteral("Exec Addon 'keep' exited, Restarting in 5 seconds...")));
         QCOMPARE(log.count(QStringLiteral("Exec Addon 'keepblocking' exited")), 0);
 
@@ -343,7 +343,7 @@ private slots:
         ExecAddon addon(nullptr, QStringLiteral("talker"), program, QStringLiteral("Blocking"), QStringLiteral("1"),
                         QString(), false, false);
         QVERIFY(addon.load());
-        const QStringList messages = log.messages("addon.impl.exec");
+        const QStringList messages = log.texts("addon.impl.exec");
         QVERIFY2(messages.contains(QStringLiteral("ExecAddon: %1: abc").arg(program)), qPrintable(messages.join('\n')));
         QVERIFY(messages.contains(QStringLiteral("ExecAddon: %1: to error\n").arg(program)));
         QCOMPARE(log.count(QStringLiteral("def")), 0);
@@ -439,7 +439,7 @@ private slots:
         QProcess *p = helper.runHelper({});
         QVERIFY(p->waitForFinished(10000));
         QCoreApplication::processEvents();
-        QVERIFY2(log.messages("addon.impl.helper").contains(QStringLiteral("HelperBinary: %1: abc").arg(program)),
+        QVERIFY2(log.texts("addon.impl.helper").contains(QStringLiteral("HelperBinary: %1: abc").arg(program)),
                  qPrintable(log.lines().join('\n')));
         QCOMPARE(log.count(QStringLiteral("def")), 0);
     }
@@ -470,7 +470,7 @@ private slots:
         QDir().mkpath(m_dir + QStringLiteral("/lib"));
         const QString base = m_dir + QStringLiteral("/lib/p");
         QVERIFY(!QPluginAddon::hasPluginFile(base));
-        QVERIFY(log.messages("addon.impl.qplugin").contains(QStringLiteral("failed to load file \"%1.so\"").arg(base)));
+        QVERIFY(log.texts("addon.impl.qplugin").contains(QStringLiteral("failed to load file \"%1.so\"").arg(base)));
 
         // A library that is no Qt plug-in cannot be loaded as one.
         QVERIFY(QFile::copy(QStringLiteral(ZV_TEST_ADDON_LIBRARY), base + QStringLiteral(".so")));

@@ -3,7 +3,7 @@
 // watchdog is waited out in test_killablethread_slow.
 #include "runtime/killablethread.h"
 
-#include "tests/runtime/logcapture.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/testsupport.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // an event of another type does not count, a responsive loop never fires it.
 #include "runtime/killablethread.h"
 
-#include "tests/runtime/logcapture.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/testsupport.h"
 
 #include <QCoreApplication>

@@ -658,6 +658,16 @@ int runTestMain(int argc, char **argv, QObject *(*makeTest)(), int appKind)
     if (!g_privateNs)
         std::fprintf(stderr, "zvtest: no private mount namespace (%s); mount cases will fail\n",
                      std::strerror(errno));
+    // A safety net below every test and every program it starts: whatever a
+    // service handler writes into the unit and autostart folders lands on a
+    // tmpfs of this namespace, never on the machine.
+    if (g_privateNs) {
+        for (const char *dir : {"/etc/systemd/system", "/etc/xdg/autostart"}) {
+            struct stat st;
+            if (::stat(dir, &st) == 0 && S_ISDIR(st.st_mode))
+                ::mount("tmpfs", dir, "tmpfs", 0, "mode=0755");
+        }
+    }
     TestEnvironment::instance().setUp(isChild);
     if (isChild) {
         if (!qgetenv("ZV_TEST_SYSTEM_BUS").isEmpty())

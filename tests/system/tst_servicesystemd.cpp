@@ -2,6 +2,7 @@
 // and snap argument lists, refused names and texts, time limits.
 
 #include "system/servicehandlingsystemd.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/mocks.h"
 #include "tests/support/testsupport.h"
 
@@ -37,14 +38,6 @@ const QByteArray kSlice = "[Unit]\nDescription=Zorvane Slice for \nDefaultDepend
 int reloads()
 {
     return SystemctlStub::callLines().count(QStringLiteral("daemon-reload"));
-}
-
-// Warnings written while an operation runs.
-QStringList g_warnings;
-void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &msg)
-{
-    if (type == QtWarningMsg)
-        g_warnings << msg;
 }
 
 } // namespace
@@ -152,8 +145,7 @@ private slots:
     void removal()
     {
         ServiceHandlingSystemd handler(nullptr, false);
-        g_warnings.clear();
-        QtMessageHandler old = qInstallMessageHandler(collectWarnings);
+        LogCapture log;
         // Nothing installed: true, still one reload, no warning.
         const bool nothing = handler.remove(QStringLiteral("zvPlayer"));
         const int reloadsOfNothing = reloads();
@@ -163,13 +155,12 @@ private slots:
         const QStringList callsOfRemoval = SystemctlStub::callLines();
         const bool unitGone = !QFile::exists(kDir + QStringLiteral("zvPlayer.service"));
         const bool sliceGone = !QFile::exists(kDir + QStringLiteral("zvPlayer.slice"));
-        const QStringList warningsSoFar = g_warnings;
+        const QStringList warningsSoFar = log.texts(QtWarningMsg);
         // A slice that cannot be removed: the warning, and the unit goes all the same.
         QVERIFY(handler.install(QStringLiteral("zvPlayer"), QStringLiteral("P"), QString(), QString(), true, true));
         QFile::remove(kDir + QStringLiteral("zvPlayer.slice"));
         QDir().mkpath(kDir + QStringLiteral("zvPlayer.slice/keep"));
         const bool stuckSlice = handler.remove(QStringLiteral("zvPlayer"));
-        qInstallMessageHandler(old);
 
         QVERIFY(nothing);
         QCOMPARE(reloadsOfNothing, 1);
@@ -181,7 +172,8 @@ private slots:
         QVERIFY2(warningsSoFar.isEmpty(), qPrintable(warningsSoFar.join(QLatin1Char('|'))));
         QVERIFY(stuckSlice);
         QVERIFY(!QFile::exists(kDir + QStringLiteral("zvPlayer.service")));
-        QVERIFY(g_warnings.contains(QStringLiteral("Failed to remove slice, continuing with service removal")));
+        QVERIFY(log.texts("service.handling.systemd")
+                    .contains(QStringLiteral("Failed to remove slice, continuing with service removal")));
     }
 
     void replaceReinstalls()
@@ -280,6 +272,7 @@ private slots:
     {
         QFETCH(QString, name);
         ServiceHandlingSystemd handler(nullptr, false);
+        LogCapture log;
         for (const QString &op : {QStringLiteral("start"), QStringLiteral("stop"), QStringLiteral("restart"),
                                   QStringLiteral("activate"), QStringLiteral("deactivate"),
                                   QStringLiteral("isActivated"), QStringLiteral("isRunning"),
@@ -288,6 +281,7 @@ private slots:
         QVERIFY(SystemctlStub::callLines().isEmpty());
         QVERIFY(StubProgram::callLines(QStringLiteral("snap")).isEmpty());
         QVERIFY(QDir(kDir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+        QVERIFY(log.contains(QStringLiteral("Refusing service name")));
     }
 
     void acceptedNames_data()
@@ -308,6 +302,7 @@ private slots:
     void unsafeTexts()
     {
         ServiceHandlingSystemd handler(nullptr, false);
+        LogCapture log;
         for (const QString &description : {QStringLiteral("Player\nExecStartPre=/bin/evil"), QStringLiteral("a\rb"),
                                            QStringLiteral("a\tb"), QStringLiteral("a\u0085b")}) {
             QVERIFY(!handler.install(QStringLiteral("zvPlayer"), description, QString(), QString(), true, true));
