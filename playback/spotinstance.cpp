@@ -86,7 +86,10 @@ SpotInstance::SpotInstance(int blockInstanceId, int blockId, int programSchemaId
 QDateTime SpotInstance::getFromToDateTime(const QString &date, const QString &time, bool isTo, bool &error)
 {
     const QDate day = detail::parseDate(date);
-    const QTime timeOfDay = getFromToTime(time, isTo, false, error);
+    QTime timeOfDay = getFromToTime(time, isTo, false, error);
+    // The exact form of an end bound written by toJson; never rounded.
+    if (!timeOfDay.isValid() && isTo && time.size() == kExactTimeFormat.size())
+        timeOfDay = QTime::fromString(time, kExactTimeFormat);
     QDateTime result;
     if (day.isValid())
         result = detail::localDateTime(day, timeOfDay.isValid() ? timeOfDay : QTime(0, 0));
@@ -107,9 +110,6 @@ QTime SpotInstance::getFromToTime(const QString &time, bool isTo, bool reportMis
     } else if ((result = detail::parseTime(time, false)).isValid()) {
         if (isTo)
             result = result.addSecs(59).addMSecs(999);
-    } else if (time.size() == kExactTimeFormat.size()) {
-        // The exact form of an end bound written by toJson; never rounded.
-        result = QTime::fromString(time, kExactTimeFormat);
     }
     if (!result.isValid() && reportMissing) {
         qCCritical(lcSpotInstance, "%s: Could not parse valid '%s time' data", kModuleUtf8.constData(),

@@ -257,7 +257,8 @@ Item {
         Column {
             id: legend
             objectName: "legend"
-            x: chart.width - form.sx(132) - form.sx(22)
+            // the lines are 22 long at every size and end 132 (scaled) in from the right edge
+            x: chart.width - form.sx(132) - 22
             y: canvas.y
             Repeater {
                 model: chart.rowOrder

@@ -372,12 +372,15 @@ private slots:
         PlayerKestrandConfig *config = PlayerKestrandConfig::Instance();
         config->set("PLAYER_KESTRAND_STABILITY_RED_THRESHOLD_SECONDS", 5);
         config->set("PLAYER_KESTRAND_STABILITY_YELLOW_THRESHOLD_SECONDS", 20);
+        // Another module's key is read from the stored settings.
         config->set("Wardmoor", "ENABLE_PLAYER_KESTRAND", true);
+        config->save(); // the fallback file may not be writable here; the database is
         QQmlComponent component(engine, QUrl("qrc:/PlayerKestrandMainForm.qml"));
         QScopedPointer<QObject> other(component.create(engine->rootContext()));
         config->set("PLAYER_KESTRAND_STABILITY_RED_THRESHOLD_SECONDS", 10);
         config->set("PLAYER_KESTRAND_STABILITY_YELLOW_THRESHOLD_SECONDS", 60);
         config->set("Wardmoor", "ENABLE_PLAYER_KESTRAND", false);
+        config->save(); // the fallback file may not be writable here; the database is
         QVERIFY2(other, qPrintable(component.errorString()));
         QCOMPARE(other->property("playerKestrandStabilityRedThresholdSeconds").toInt(), 5);
         QCOMPARE(other->property("playerKestrandStabilityYellowThresholdSeconds").toInt(), 20);

@@ -263,6 +263,11 @@ private slots:
         }
         QVERIFY(QFileInfo(QStringLiteral(ZV_WINDOW_TOOL)).isExecutable());
         QVERIFY(root.isValid());
+        // Screenshots and logs stay for a look afterwards when asked for.
+        if (qEnvironmentVariableIsSet("ZV_WINDOW_KEEP")) {
+            root.setAutoRemove(false);
+            qInfo("screenshots and logs in %s", qPrintable(root.path()));
+        }
         // The troubleshooting terminal runs as the box user: it must reach the box's folder and its record.
         QVERIFY(QFile::setPermissions(root.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                                        | QFileDevice::ReadOther | QFileDevice::ExeOther
@@ -428,15 +433,16 @@ private slots:
 
     void f6Lowers()
     {
+        // A second window, away from ours (xmessage sets no process id on its window: it is the new one).
+        const QStringList before = stacking();
         BackgroundProcess other;
         QVERIFY(other.start("xmessage", {"-geometry", "-0-0", "other window"}, x.environment()));
         QString otherId;
         QDeadlineTimer deadline(30000);
         while (otherId.isEmpty() && !deadline.hasExpired()) {
-            const QString out = QString::fromUtf8(x.run("xdotool", {"search", "--pid", QString::number(other.pid())}).out);
-            for (const QString &id : out.split('\n', Qt::SkipEmptyParts)) {
-                if (stacking().contains(id.trimmed()))
-                    otherId = id.trimmed();
+            for (const QString &id : stacking()) {
+                if (!before.contains(id))
+                    otherId = id;
             }
             QTest::qWait(100);
         }
