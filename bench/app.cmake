@@ -1,17 +1,13 @@
 # Benchmarks of the monitoring application. Their large inputs (a 100 MB log,
 # 3 million history rows) are made when they run, in a temporary folder.
 set(_zv_app_bench "${CMAKE_CURRENT_LIST_DIR}/app")
-set(_zv_app_bench_mocks "")
-get_target_property(_zv_bench_support_sources zv_testsupport SOURCES)
-if(EXISTS "${PROJECT_SOURCE_DIR}/tests/support/mocks.cpp" AND NOT "${_zv_bench_support_sources}" MATCHES "mocks.cpp")
-  set(_zv_app_bench_mocks "${PROJECT_SOURCE_DIR}/tests/support/mocks.cpp")
-endif()
+# The two on the stand-in box need the test support (built with the tests).
 if(TARGET zv_testsupport)
   # One sampling pass for 1, 10 and 50 running stand-in services.
-  zv_add_bench(bench_app_sampling SOURCES ${_zv_app_bench}/bench_sampling.cpp ${_zv_app_bench_mocks}
+  zv_add_bench(bench_app_sampling SOURCES ${_zv_app_bench}/bench_sampling.cpp
     LIBS zv_app zv_testsupport)
   # The model's memory after a thousand and after a million samples per series.
-  zv_add_bench(bench_app_memory SOURCES ${_zv_app_bench}/bench_memory.cpp ${_zv_app_bench_mocks}
+  zv_add_bench(bench_app_memory SOURCES ${_zv_app_bench}/bench_memory.cpp
     LIBS zv_app zv_testsupport)
 endif()
 # The log pass on a daily log of 1 MB and 100 MB, beside grep -c.

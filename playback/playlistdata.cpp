@@ -8,7 +8,24 @@
 
 namespace {
 Q_LOGGING_CATEGORY(lcPlaylistData, "playback.data.playlistdata")
+
+// The two faults of a required value; optional values fail silently.
+void missingAttribute(bool required, const QString &module, const QString &name, bool &error)
+{
+    if (!required)
+        return;
+    qCCritical(lcPlaylistData, "%s: Missing attribute: %s", module.toUtf8().constData(), name.toUtf8().constData());
+    error = true;
 }
+
+void badValue(bool required, const char *format, const QString &module, const QString &name, bool &error)
+{
+    if (!required)
+        return;
+    qCCritical(lcPlaylistData, format, module.toUtf8().constData(), name.toUtf8().constData());
+    error = true;
+}
+} // namespace
 
 namespace zv {
 namespace psdata {
@@ -19,21 +36,14 @@ int PlaylistData::parseIntFromXmlAttr(const QDomElement &element, const QString 
                                       const QString &module, bool &error)
 {
     if (!element.hasAttribute(name)) {
-        if (required) {
-            qCCritical(lcPlaylistData, "%s: Missing attribute: %s", module.toUtf8().constData(),
-                       name.toUtf8().constData());
-            error = true;
-        }
+        missingAttribute(required, module, name, error);
         return -1;
     }
     bool ok = false;
     const int value = element.attribute(name).toInt(&ok, 10);
     if (ok)
         return value;
-    if (required) {
-        qCCritical(lcPlaylistData, "%s: %s is not an int", module.toUtf8().constData(), name.toUtf8().constData());
-        error = true;
-    }
+    badValue(required, "%s: %s is not an int", module, name, error);
     return -1;
 }
 
@@ -42,11 +52,7 @@ QString PlaylistData::getStringFromXmlAttr(const QDomElement &element, const QSt
 {
     if (element.hasAttribute(name))
         return element.attribute(name);
-    if (required) {
-        qCCritical(lcPlaylistData, "%s: Missing attribute: %s", module.toUtf8().constData(),
-                   name.toUtf8().constData());
-        error = true;
-    }
+    missingAttribute(required, module, name, error);
     return QString();
 }
 
@@ -54,11 +60,7 @@ int PlaylistData::parseIntFromJsonAttr(const QJsonObject &object, const QString 
                                        const QString &module, bool &error)
 {
     if (!object.contains(name)) {
-        if (required) {
-            qCCritical(lcPlaylistData, "%s: Missing attribute: %s", module.toUtf8().constData(),
-                       name.toUtf8().constData());
-            error = true;
-        }
+        missingAttribute(required, module, name, error);
         return -1;
     }
     bool ok = false;
@@ -69,10 +71,7 @@ int PlaylistData::parseIntFromJsonAttr(const QJsonObject &object, const QString 
         result = value.toInt(&ok);
     if (ok)
         return result;
-    if (required) {
-        qCCritical(lcPlaylistData, "%s: %s is not an int", module.toUtf8().constData(), name.toUtf8().constData());
-        error = true;
-    }
+    badValue(required, "%s: %s is not an int", module, name, error);
     return -1;
 }
 
@@ -80,20 +79,13 @@ QString PlaylistData::getStringFromJsonAttr(const QJsonObject &object, const QSt
                                             const QString &module, bool &error)
 {
     if (!object.contains(name)) {
-        if (required) {
-            qCCritical(lcPlaylistData, "%s: Missing attribute: %s", module.toUtf8().constData(),
-                       name.toUtf8().constData());
-            error = true;
-        }
+        missingAttribute(required, module, name, error);
         return QString();
     }
     const QJsonValue value = object.value(name);
     if (value.isString())
         return value.toString();
-    if (required) {
-        qCCritical(lcPlaylistData, "%s: %s is not a string", module.toUtf8().constData(), name.toUtf8().constData());
-        error = true;
-    }
+    badValue(required, "%s: %s is not a string", module, name, error);
     return QString();
 }
 

@@ -8,7 +8,14 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 
+namespace zv {
+namespace psdata {
+// Shared by the spot's source files (reading, validity, media checks).
 Q_LOGGING_CATEGORY(lcSpotInstance, "playback.data.spotinstance")
+} // namespace psdata
+} // namespace zv
+
+using zv::psdata::lcSpotInstance;
 
 namespace {
 const QString kModule = QStringLiteral("SpotInstance");

@@ -9,7 +9,13 @@
 #include <QLoggingCategory>
 #include <QUrlQuery>
 
+namespace zv {
+namespace psdata {
 Q_DECLARE_LOGGING_CATEGORY(lcSpotInstance)
+}
+} // namespace zv
+
+using zv::psdata::lcSpotInstance;
 
 namespace {
 QByteArray u8(const QString &s) { return s.toUtf8(); }

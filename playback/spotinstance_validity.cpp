@@ -15,7 +15,13 @@
 
 #include <sys/stat.h>
 
+namespace zv {
+namespace psdata {
 Q_DECLARE_LOGGING_CATEGORY(lcSpotInstance)
+}
+} // namespace zv
+
+using zv::psdata::lcSpotInstance;
 
 namespace {
 // One calendar for every spot of the process, used without a lock.

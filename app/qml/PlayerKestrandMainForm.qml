@@ -162,7 +162,8 @@ Item {
             }
         }
 
-        Column {
+        // An Item, not a Column: each label is placed on its own grid line.
+        Item {
             id: axisLabels
             x: form.sx(8)
             y: canvas.y
@@ -171,6 +172,7 @@ Item {
             Repeater {
                 model: 5
                 Text {
+                    objectName: "axisLabel_" + index
                     width: axisLabels.width
                     horizontalAlignment: Text.AlignRight
                     font.family: form.textFamily

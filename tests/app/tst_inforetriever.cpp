@@ -69,6 +69,7 @@ private slots:
         spec.memoryMb = 40;
         spec.files = 7;
         spec.threads = 3;
+        spec.writeBytes = 3 << 20;
         QVERIFY(player.start(spec));
     }
 
@@ -104,6 +105,10 @@ private slots:
                     // Its main loop may open a few more after its report.
                     const qint64 fds = player.report().value("fds").toInt();
                     QVERIFY2(e.value >= fds && e.value <= fds + 6, qPrintable(QString::number(e.value)));
+                } else if (e.kind == "io" && e.figure == WriteRate) {
+                    // The cumulative total in KiB; its own report file follows the figures it reports.
+                    const qint64 written = qint64(player.report().value("write_bytes").toDouble()) / 1024;
+                    QVERIFY2(e.value >= written && e.value <= written + 64, qPrintable(QString::number(e.value)));
                 } else if (e.kind == "resource" && e.figure == ThreadCount) {
                     const qint64 threads = player.report().value("threads").toInt();
                     QVERIFY2(e.value >= threads && e.value <= threads + 2, qPrintable(QString::number(e.value)));

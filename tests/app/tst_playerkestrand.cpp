@@ -72,6 +72,28 @@ int historyRows(const QString &where = QString(), bool clear = false)
     return count;
 }
 
+// After a pass has delivered its results its thread still has to end; a
+// request in that moment is dropped, as in the tool. Give it the moment.
+void settle()
+{
+    QTest::qWait(300);
+}
+
+// One sampling pass through refreshData, repeated should the request meet
+// the end of the previous pass.
+bool runPass(PlayerKestrand *m)
+{
+    QSignalSpy data(m, &PlayerKestrand::dataChanged);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        m->refreshData();
+        if (data.wait(attempt < 2 ? 5000 : 20000)) {
+            settle();
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 class TestModel : public QObject
@@ -89,6 +111,7 @@ class TestModel : public QObject
         QSignalSpy logs(m, &PlayerKestrand::logsChanged);
         if (!data.wait(20000) || (logs.isEmpty() && !logs.wait(20000)))
             qWarning("the model's first passes did not end");
+        settle();
         return m;
     }
 
@@ -415,9 +438,7 @@ private slots:
         QVERIFY(::historyRows() > 0);
         PlayerKestrandConfig::Instance()->set("PLAYER_KESTRAND_LOG_MAX_DAYS", 0);
         QTest::qWait(1100); // the rows are older than the current second now
-        QSignalSpy data(model, &PlayerKestrand::dataChanged);
-        model->refreshData();
-        QVERIFY(data.wait(20000));
+        QVERIFY(runPass(model));
         QCOMPARE(::historyRows(), 0);
         PlayerKestrandConfig::Instance()->set("PLAYER_KESTRAND_LOG_MAX_DAYS", 3);
     }
@@ -488,10 +509,8 @@ private slots:
 
         model->setCurrentService("zvPlayer");
         const int before = ::historyRows();
-        QSignalSpy data(model, &PlayerKestrand::dataChanged);
         supervisor.clearCalls();
-        model->refreshData();
-        QVERIFY(data.wait(20000));
+        QVERIFY(runPass(model));
         QCOMPARE(model->getServicesRunning(), (QStringList{"zvPlayer", "zvScreenController"}));
         QVERIFY(model->getCurrentServiceMemoryUsage()->getValue() >= 30);
         QCOMPARE(model->getCurrentServiceMemoryUsage()->getStoredValues().size(), 1);
@@ -506,8 +525,7 @@ private slots:
         player.stop();
         QTRY_VERIFY_WITH_TIMEOUT(!QDBusConnection::systemBus().interface()->isServiceRegistered(
                                      "com.zorvane.tools.zvPlayer"), 10000);
-        model->refreshData();
-        QVERIFY(data.wait(20000));
+        QVERIFY(runPass(model));
         QVERIFY(!model->isPlayerRunning());
         QVERIFY(model->getCurrentServiceStopTime().isValid());
         screen.stop();

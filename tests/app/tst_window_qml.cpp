@@ -150,6 +150,9 @@ private slots:
         writeLog("zvWardmoor", 0, 0);
         writeLog("zvPlayerKestrand", 0, 0);
 
+        // The offscreen platform has no OpenGL (CTest sets the same through QT_QUICK_BACKEND).
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+            QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
         zv::app::registerQmlTypes();
         engine = new QQmlApplicationEngine;
         warnings.watch(engine);
@@ -287,6 +290,23 @@ private slots:
             QVERIFY(legend);
             QCOMPARE(canvas->x() + canvas->width(), legend->x() - 12.0 * wsf / 100);
             QCOMPARE(legend->x() + 22, item(chartName)->width() - 132.0 * wsf / 100);
+
+            // The axis labels: the scale at the canvas's top, its fifths centred on the grid lines.
+            const int scale = item(chartName)->property("scale").toInt();
+            const double h = canvas->height();
+            for (int index = 0; index < 5; ++index) {
+                QQuickItem *label = findItem(item(chartName), QString("axisLabel_%1").arg(index));
+                QVERIFY(label);
+                QCOMPARE(textOf(label), QString::number(scale * (5 - index) / 5));
+                if (index == 0) {
+                    QCOMPARE(label->mapToItem(canvas, QPointF(0, 0)).y(), 0.0);
+                } else {
+                    const double grid = h - (h - 4 + 1) * (5 - index) / 5;
+                    const double centre = label->mapToItem(canvas, QPointF(0, label->height() / 2)).y();
+                    QVERIFY2(std::abs(centre - grid) < 1.0,
+                             qPrintable(QString("label %1 at %2, grid line at %3").arg(index).arg(centre).arg(grid)));
+                }
+            }
         }
     }
 

@@ -345,6 +345,30 @@ private slots:
         QCOMPARE(dominantInk(last, layout.loggingRow(Services.size()), TextInks), QString());
     }
 
+    void ownRowHiddenInServices()
+    {
+        // The services list scrolls; its bar tells how much it holds: the
+        // handle's share of the track is the share of the rows in view.
+        const QImage img = shot();
+        QVERIFY(!img.isNull());
+        const int column = layout.sx(1055);
+        int handle = 0, track = 0;
+        for (int y = layout.servicesPanel().top() + 1; y < layout.servicesPanel().bottom(); ++y) {
+            const QRgb p = img.pixel(column, y);
+            const bool grey = std::abs(qRed(p) - qGreen(p)) < 6 && std::abs(qGreen(p) - qBlue(p)) < 6;
+            if (grey && qRed(p) >= 140 && qRed(p) <= 210)
+                ++handle;
+            else if (grey && qRed(p) >= 225 && qRed(p) <= 250)
+                ++track;
+        }
+        QVERIFY2(handle > 0 && track > 0, qPrintable(saveLast("services-scrollbar")));
+        const double length = handle + track;
+        const double rows = length * length / handle / layout.sy(24);
+        // Four services have a row (zvLauncher, zvPlayer, zvScreenController, zvWardmoor); the tool's own has none.
+        QVERIFY2(std::abs(rows - 4) < 0.5, qPrintable(QString("%1 rows (bar %2 of %3) in %4")
+                                                         .arg(rows).arg(handle).arg(length).arg(saveLast("services-scrollbar"))));
+    }
+
     void chooseServiceInDropDown()
     {
         // The first entry, zvLauncher, does not run.
@@ -407,12 +431,16 @@ private slots:
 
     void resourceRowRedThenDarkOrange()
     {
-        // Stopped: the status says so.
+        // The player has run long enough for its rows to be dark orange ...
+        QVERIFY2(waitForShot([&](const QImage &img) {
+            return dominantInk(img, layout.resourceRow(1), TextInks) == "darkorange";
+        }, 60000), qPrintable(saveLast("rows-before-stop")));
+        // ... until it stops (the status says so) ...
         QVERIFY(boxService("stop", "zvPlayer"));
         QVERIFY2(waitForShot([&](const QImage &img) { return statusValueInk(img, 0) == "darkred"; }, 60000),
                  qPrintable(saveLast("player-stopped")));
         QVERIFY(boxService("start", "zvPlayer"));
-        // Its first pass resets the series: red for the first 10 seconds ...
+        // ... and starts again: the first pass that sees it resets its series, red for the first 10 seconds ...
         const int memoryRow = 1;
         QVERIFY2(waitForShot([&](const QImage &img) {
             return statusValueInk(img, 0) == "darkgreen" && dominantInk(img, layout.resourceRow(memoryRow), TextInks) == "red";

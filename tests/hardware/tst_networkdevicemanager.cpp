@@ -1,6 +1,7 @@
 #include "hardware/netcommon.h"
 #include "hardware/networkdevicemanager_lin.h"
 #include "tests/hardware/hwtestutil.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/testsupport.h"
 
 #include <NetworkManagerQt/Connection>
@@ -34,18 +35,11 @@ bool answer(const QString &name, const QByteArray &contents)
     return zvtest::writeFile(answerDir() + QLatin1Char('/') + name, contents);
 }
 
-// Every message of the run, also written to stderr so a failing child shows them.
-QStringList &logLines()
+// Every message of the run, also passed on to stderr so a failing child shows them.
+zvtest::LogCapture &runLog()
 {
-    static QStringList lines;
-    return lines;
-}
-
-void recordMessage(QtMsgType, const QMessageLogContext &ctx, const QString &msg)
-{
-    const QString line = QString::fromLatin1(ctx.category ? ctx.category : "default") + QStringLiteral(": ") + msg;
-    logLines() << line;
-    std::fprintf(stderr, "%s\n", qPrintable(line));
+    static zvtest::LogCapture log(zvtest::LogCapture::PassOn);
+    return log;
 }
 
 // The NetworkManager stand-in of one child process.
@@ -54,7 +48,7 @@ class NmMock
 public:
     bool start()
     {
-        qInstallMessageHandler(&recordMessage);
+        runLog();
         QLoggingCategory::setFilterRules(QStringLiteral("netdev.manager.debug=true"));
         return zvtest::startDBusMock(m_process, zvtest::supportFile(QStringLiteral("mocks/networkmanager_ext.py")),
                                      NmService);
@@ -402,7 +396,7 @@ ZV_CHILD_FUNCTION(connectWifi)
         HW_CHECK_EQ(int(ipv4->method()), int(NetworkManager::Ipv4Setting::Automatic));
     }
     // No log line and no record of the stand-in holds a key or password.
-    HW_CHECK(noSecretIn(logLines().join(QLatin1Char('\n')).toUtf8()));
+    HW_CHECK(noSecretIn(runLog().texts().join(QLatin1Char('\n')).toUtf8()));
     HW_CHECK(noSecretIn(zvtest::readFile(nm.logFile())));
     return 0;
 }
@@ -433,8 +427,8 @@ ZV_CHILD_FUNCTION(connectEthernet)
     HW_CHECK(!manager.connectEthernet(recordWithUdi("/sys/devices/virtual/net/enp9s0"), dhcp));
     HW_CHECK(!manager.connectEthernet(device, noGateway));
     HW_CHECK_EQ(profiles(1).size(), 1);
-    HW_CHECK(logLines().contains(QStringLiteral("netdev.manager: device is null")));
-    HW_CHECK(logLines().contains(QStringLiteral("netdev.manager: desiredDevice is null")));
+    HW_CHECK(runLog().texts("netdev.manager").contains(QStringLiteral("device is null")));
+    HW_CHECK(runLog().texts("netdev.manager").contains(QStringLiteral("desiredDevice is null")));
 
     HW_CHECK(manager.connectEthernet(device, dhcp));
     HW_CHECK(nm.call("ZvDeactivated").toStringList().contains(oldActive));
@@ -472,7 +466,7 @@ ZV_CHILD_FUNCTION(connectEthernet)
     nm.call("ZvRefuseConnections", {"profile refused by the test"});
     HW_CHECK(!manager.connectEthernet(device, dhcp));
     HW_CHECK(profiles(0).isEmpty());
-    HW_CHECK(logLines().contains(QStringLiteral("netdev.manager: Unable to save the new network manager configuration (dhcp=1).")));
+    HW_CHECK(runLog().texts("netdev.manager").contains(QStringLiteral("Unable to save the new network manager configuration (dhcp=1).")));
     return 0;
 }
 

@@ -2,6 +2,7 @@
 #include "hardware/monitorbackend.h"
 #include "hardware/udevmonitor.h"
 #include "tests/hardware/hwtestutil.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/testsupport.h"
 
 #include <QElapsedTimer>
@@ -28,25 +29,6 @@ QByteArray uevent(std::initializer_list<const char *> pieces)
     }
     return d;
 }
-
-// Collects the messages of the listener's category while it lives.
-class MessageCapture
-{
-public:
-    MessageCapture()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&MessageCapture::handler);
-    }
-    ~MessageCapture() { qInstallMessageHandler(m_previous); }
-    static QStringList lines() { return s_lines; }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext &, const QString &msg) { s_lines << msg; }
-    static QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
-QStringList MessageCapture::s_lines;
 
 // A user-space netlink socket in the uevent family; -1 on failure.
 int userSpaceSender()
@@ -322,16 +304,16 @@ private slots:
         QSignalSpy removed(&monitor, &UdevMonitor::deviceRemoved);
         const UdevMonitor::Sender kernel{0, 1};
         {
-            MessageCapture capture;
+            zvtest::LogCapture capture;
             QVERIFY(monitor.handleDatagram(uevent({"remove@/x", "ACTION=remove"}), kernel));
-            QVERIFY(MessageCapture::lines().contains(QStringLiteral("Danke dere")));
-            QVERIFY(MessageCapture::lines().contains(QStringLiteral("\"ACTION=remove\"")));
+            QVERIFY(capture.texts().contains(QStringLiteral("Danke dere")));
+            QVERIFY(capture.texts().contains(QStringLiteral("\"ACTION=remove\"")));
         }
         {
-            MessageCapture capture;
+            zvtest::LogCapture capture;
             QVERIFY(!monitor.handleDatagram(uevent({"change@/x", "ACTION=change"}), kernel));
             QVERIFY(!monitor.handleDatagram(uevent({"bind@/x", "ACTION=bind"}), kernel));
-            QVERIFY(!MessageCapture::lines().contains(QStringLiteral("Danke dere")));
+            QVERIFY(!capture.texts().contains(QStringLiteral("Danke dere")));
         }
         QCOMPARE(added.count(), 0);
         QCOMPARE(removed.count(), 1);

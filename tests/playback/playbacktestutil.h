@@ -29,10 +29,19 @@ inline QDomElement element(const QString &xml)
 // Marks an attribute that spotXml() leaves out.
 inline QString absent() { return QStringLiteral("\x01absent"); }
 
-inline QString escapeAttr(const QString &value)
+// An element `tag` with the attributes `defaults`, changed by `overrides`
+// (absent() drops one), holding `inner` (raw XML).
+inline QString elementXml(const QString &tag, QMap<QString, QString> defaults, const QMap<QString, QString> &overrides,
+                          const QString &inner)
 {
-    QString s = value.toHtmlEscaped();
-    return s;
+    for (auto it = overrides.cbegin(); it != overrides.cend(); ++it)
+        defaults.insert(it.key(), it.value());
+    QString xml = QStringLiteral("<") + tag;
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+        if (it.value() != absent())
+            xml += QStringLiteral(" %1=\"%2\"").arg(it.key(), it.value().toHtmlEscaped());
+    }
+    return xml + QStringLiteral(">") + inner + QStringLiteral("</") + tag + QStringLiteral(">");
 }
 
 // An "SI" element with every required attribute; `overrides` replaces
@@ -41,7 +50,7 @@ inline QString escapeAttr(const QString &value)
 inline QString spotXml(const QMap<QString, QString> &overrides = {}, const QString &content = QStringLiteral("clip.mp4"),
                        const QString &children = QString())
 {
-    QMap<QString, QString> attrs{
+    const QMap<QString, QString> defaults{
         {QStringLiteral("spotID"), QStringLiteral("17")},
         {QStringLiteral("spotInstanceID"), QStringLiteral("170")},
         {QStringLiteral("validWeekdays"), QStringLiteral("255")},
@@ -58,16 +67,7 @@ inline QString spotXml(const QMap<QString, QString> &overrides = {}, const QStri
         {QStringLiteral("spotTypeData1"), QString()},
         {QStringLiteral("isPreloadable"), QStringLiteral("0")},
     };
-    for (auto it = overrides.cbegin(); it != overrides.cend(); ++it)
-        attrs.insert(it.key(), it.value());
-    QString xml = QStringLiteral("<SI");
-    for (auto it = attrs.cbegin(); it != attrs.cend(); ++it) {
-        if (it.value() == absent())
-            continue;
-        xml += QStringLiteral(" %1=\"%2\"").arg(it.key(), escapeAttr(it.value()));
-    }
-    xml += QStringLiteral(">") + content.toHtmlEscaped() + children + QStringLiteral("</SI>");
-    return xml;
+    return elementXml(QStringLiteral("SI"), defaults, overrides, content.toHtmlEscaped() + children);
 }
 
 inline QString dateText(const QDateTime &t) { return t.toString(QStringLiteral("dd.MM.yyyy")); }

@@ -27,16 +27,10 @@ QString triggerOf(const QString &type)
 
 QString blockXml(const QMap<QString, QString> &overrides, const QString &children)
 {
-    QMap<QString, QString> attrs{{"id", "7"},          {"priority", "3"},       {"sequenceNo", "1"},
-                                 {"name", "Block 7"},  {"isRandom", "false"},   {"backColor", "FF0000"}};
-    for (auto it = overrides.cbegin(); it != overrides.cend(); ++it)
-        attrs.insert(it.key(), it.value());
-    QString xml = "<Block";
-    for (auto it = attrs.cbegin(); it != attrs.cend(); ++it) {
-        if (it.value() != pbtest::absent())
-            xml += QStringLiteral(" %1=\"%2\"").arg(it.key(), it.value());
-    }
-    return xml + ">" + children + "</Block>";
+    return pbtest::elementXml("Block",
+                              {{"id", "7"}, {"priority", "3"}, {"sequenceNo", "1"}, {"name", "Block 7"},
+                               {"isRandom", "false"}, {"backColor", "FF0000"}},
+                              overrides, children);
 }
 
 Block block(const QMap<QString, QString> &overrides, const QString &instances = QString(),

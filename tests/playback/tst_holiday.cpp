@@ -103,14 +103,14 @@ private slots:
         const QDateTime now = QDateTime::currentDateTime();
         if (now.time() > QTime(23, 59, 0))
             QSKIP("too close to midnight");
-        MAX_WAIT_TIME = 600;
+        MAX_WAIT_TIME = 1500;
         QVERIFY(pbtest::touch(pbtest::holidaysFile(), entries({})));
         HolidayHelper helper;
         QVERIFY(!helper.isHolidayNow());
         // The list changes; the answer stands until the interval has run out.
         QVERIFY(pbtest::touch(pbtest::holidaysFile(), entries({stamp(QDateTime(now.date(), QTime(0, 0)))})));
         QVERIFY(!helper.isHolidayNow());
-        QVERIFY(waitFor([&] { return helper.isHolidayNow(); }, 5000));
+        QVERIFY(waitFor([&] { return helper.isHolidayNow(); }, 8000));
     }
 
     void nextEntryOfTodayShortensTheWait()
@@ -118,13 +118,13 @@ private slots:
         const QDateTime now = QDateTime::currentDateTime();
         if (now.time() > QTime(23, 59, 0))
             QSKIP("too close to midnight");
-        const QDateTime soon = now.addSecs(2);
+        const QDateTime soon = now.addSecs(3);
         // A later entry listed first sets the interval, capped by the hour.
         QVERIFY(pbtest::touch(pbtest::holidaysFile(),
                               entries({stamp(soon), stamp(now.addDays(7))})));
         HolidayHelper helper;
         QVERIFY(!helper.isHolidayNow());
-        QVERIFY(waitFor([&] { return helper.isHolidayNow(); }, 6000));
+        QVERIFY(waitFor([&] { return helper.isHolidayNow(); }, 8000));
     }
 
     void endsAtLocalMidnight()

@@ -8,24 +8,18 @@
 using namespace zv::psdata;
 
 namespace {
-// A trigger element with every required attribute; `extra` is added to (or
-// replaces) them, `params` are its children.
+// A trigger element with every required attribute, changed by `overrides`;
+// `params` are its children.
 QString triggerXml(const QMap<QString, QString> &overrides, const QString &params = QString())
 {
-    QMap<QString, QString> attrs{{"type", "None"},
-                                 {"finishedAction", "Continue"},
-                                 {"currentPlaylistHandling", "Immediate"},
-                                 {"playbackPosition", "Standard"},
-                                 {"overlayBackgroundPlaylistAction", "Continue"},
-                                 {"overlayBackgroundPlaylistTarget", "Playlist"}};
-    for (auto it = overrides.cbegin(); it != overrides.cend(); ++it)
-        attrs.insert(it.key(), it.value());
-    QString xml = "<Trigger";
-    for (auto it = attrs.cbegin(); it != attrs.cend(); ++it) {
-        if (it.value() != pbtest::absent())
-            xml += QStringLiteral(" %1=\"%2\"").arg(it.key(), it.value());
-    }
-    return xml + ">" + params + "</Trigger>";
+    return pbtest::elementXml("Trigger",
+                              {{"type", "None"},
+                               {"finishedAction", "Continue"},
+                               {"currentPlaylistHandling", "Immediate"},
+                               {"playbackPosition", "Standard"},
+                               {"overlayBackgroundPlaylistAction", "Continue"},
+                               {"overlayBackgroundPlaylistTarget", "Playlist"}},
+                              overrides, params);
 }
 
 QString param(const QString &type, const QString &value)
