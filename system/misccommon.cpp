@@ -92,7 +92,8 @@ bool MiscCommon::safeToolStop(const QString &tool)
 
 int MiscCommon::getSpotFileIdFromFileName(const QString &fileName)
 {
-    const QRegularExpression pattern(QStringLiteral(
+    // Compiled once: the playlist reader asks for every spot's file.
+    static const QRegularExpression pattern(QStringLiteral(
         "^((_(?<sfid0>\\d+)_(v\\.(?<fv0>\\d+))?)|((?<sfid1>\\d+)_(?<fv1>\\d+))|(_(?<sfid2>\\d+)_))"));
     if (!pattern.isValid())
         return 0;

@@ -134,7 +134,15 @@ class TestWindowX11 : public QObject
         QImage image(file);
         if (image.size() != QSize(layout.width, layout.height))
             return QImage();
-        last = image.convertToFormat(QImage::Format_RGB32);
+        image = image.convertToFormat(QImage::Format_RGB32);
+        // A window that has not drawn its frame yet at this size (black, or
+        // the old layout) is no screenshot of the form.
+        const QRect status = layout.statusPanel();
+        if (darkShare(image, status.topLeft() + QPoint(0, 3), status.bottomLeft() - QPoint(0, 3)) < 0.9
+            || darkShare(image, status.topLeft() + QPoint(-1, 3), status.bottomLeft() + QPoint(-1, -3)) > 0.1
+            || darkShare(image, status.topLeft() + QPoint(1, 3), status.bottomLeft() + QPoint(1, -3)) > 0.1)
+            return QImage();
+        last = image;
         return last;
     }
 
@@ -202,10 +210,8 @@ class TestWindowX11 : public QObject
         if (!x.run("xdotool", {"windowsize", windowId, QString::number(w), QString::number(h)}).exitedWith(0))
             return false;
         x.run("xdotool", {"windowmove", windowId, "0", "0"});
-        // Drawn at the new size once a screenshot has it and the panels stand where they should.
-        return waitForShot([this](const QImage &img) {
-            return darkShare(img, layout.statusPanel().topLeft(), layout.statusPanel().bottomLeft()) > 0.9;
-        }, 30000);
+        // Drawn at the new size once a screenshot has it (see shot()).
+        return waitForShot([](const QImage &) { return true; }, 60000);
     }
 
     // The rectangle's 1-pixel border lies exactly on `r`'s edges, with light pixels outside.
@@ -238,8 +244,8 @@ class TestWindowX11 : public QObject
 
     void verifyLayout()
     {
-        const QImage img = shot();
-        QVERIFY(!img.isNull());
+        QVERIFY(waitForShot([](const QImage &) { return true; }));
+        const QImage img = last;
         verifyPanel(img, layout.statusPanel(), "status panel");
         verifyPanel(img, layout.resourcesPanel(), "resources panel");
         verifyPanel(img, layout.servicesPanel(), "services panel");
@@ -349,8 +355,8 @@ private slots:
     {
         // The services list scrolls; its bar tells how much it holds: the
         // handle's share of the track is the share of the rows in view.
-        const QImage img = shot();
-        QVERIFY(!img.isNull());
+        QVERIFY(waitForShot([](const QImage &) { return true; }));
+        const QImage img = last;
         const int column = layout.sx(1055);
         int handle = 0, track = 0;
         for (int y = layout.servicesPanel().top() + 1; y < layout.servicesPanel().bottom(); ++y) {
@@ -405,7 +411,7 @@ private slots:
     void untickMemory()
     {
         // Ticked, the box is filled with its series' colour.
-        QVERIFY(!shot().isNull());
+        QVERIFY(waitForShot([](const QImage &) { return true; }));
         const QMap<QString, int> before = inkCounts(last, layout.memoryCheckBoxArea(), SeriesInks);
         QVERIFY2(dominantInk(last, QRect(layout.dropDownEntry(1) - QPoint(60, 8), QSize(120, 16)), TextInks).isEmpty(),
                  "the drop-down list is still open");
@@ -489,7 +495,7 @@ private slots:
         QTest::qWait(1000);
         QCOMPARE(tool.state(), QProcess::Running);
         QVERIFY(stacking().contains(windowId));
-        QVERIFY(!shot().isNull());
+        QVERIFY(waitForShot([](const QImage &) { return true; }));
         other.stop();
     }
 
@@ -525,8 +531,8 @@ private slots:
         const QString call = QString::fromUtf8(readFile(box + "/terminal.calls")).trimmed();
         QVERIFY2(call.endsWith("/troubleshoot'") || call.endsWith("/troubleshoot"), qPrintable(call));
         // The window goes on: the play time moves between two screenshots.
-        const QImage first = shot();
-        QVERIFY(!first.isNull());
+        QVERIFY(waitForShot([](const QImage &) { return true; }));
+        const QImage first = last;
         const QRect playTime = layout.statusValue(3);
         QVERIFY(dominantInk(first, playTime, TextInks) == "black");
         QVERIFY2(waitForShot([&](const QImage &img) { return img.copy(playTime) != first.copy(playTime); }, 15000),
