@@ -188,6 +188,13 @@ Addon *AddonFactory::createAddonFromMetadata(QString metadataPath, QString versi
     if (!checkForJsonField(root, ADDON_FIELD_LIBRARY_ABI))
         return nullptr;
     const int abi = integralOr(root.value(ADDON_FIELD_LIBRARY_ABI), 0);
+    // What gets loaded is the ".so" next to the named file: it must not be a
+    // link that leads out of the add-on's folder either.
+    if (!fileInsideFolder(folder, addonFile + QStringLiteral(".so"))) {
+        qCWarning(lcAddonFactory, "Addon file '%s' lies outside of the addon folder '%s', skipping addon",
+                  qUtf8Printable(fileText + QStringLiteral(".so")), qUtf8Printable(folder));
+        return nullptr;
+    }
     if (kind == ADDON_TYPE_LIB) {
         if (!LibraryAddon::hasLibraryFile(addonFile))
             return nullptr;

@@ -241,12 +241,14 @@ void MiscCommon::checkOrCreateDir(const QString &path, bool forUser)
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink()) {
         if (!QDir().mkpath(path)) {
+            // Taken now: the message stream may change errno before it is read.
+            const int error = errno;
             if (SystemSpecific::hasRootPriviliges()) {
-                qCCritical(lcMiscOps).nospace() << "Cannot create directory '" << native.constData()
-                                                << "': " << std::strerror(errno);
+                qCCritical(lcMiscOps) << "Cannot create directory '" << native.constData() << "': "
+                                      << std::strerror(error);
             } else {
-                qCWarning(lcMiscOps).nospace() << "Cannot create directory '" << native.constData()
-                                               << "'. Exiting and hoping for elevated tool to do that.";
+                qCWarning(lcMiscOps) << "Cannot create directory '" << native.constData()
+                                     << "'. Exiting and hoping for elevated tool to do that.";
             }
             std::exit(1);
         }
@@ -266,9 +268,10 @@ void MiscCommon::checkOrCreateDir(const QString &path, bool forUser)
     if (info.ownerId() == 0 || !writableByProcess(path)) {
         SystemSpecific::chownToUser(path);
         if (!writableByProcess(path)) {
+            const int error = errno;
             if (SystemSpecific::hasRootPriviliges()) {
-                qCCritical(lcMiscOps).nospace() << "Cannot make directory '" << native.constData()
-                                                << "' writable: " << std::strerror(errno);
+                qCCritical(lcMiscOps) << "Cannot make directory '" << native.constData() << "' writable: "
+                                      << std::strerror(error);
             } else {
                 qCWarning(lcMiscOps, "Cannot make directory '%s' writable. Exiting and hoping for elevated tool to "
                                      "do that.",

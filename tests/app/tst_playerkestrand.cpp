@@ -218,6 +218,27 @@ private slots:
         QCOMPARE(model->getCurrentServicePlayTimeString(), QString());
     }
 
+    void noServiceInstalled()
+    {
+        delete model;
+        SystemctlStub::setUnitFiles({});
+        model = newModel();
+        QVERIFY(model->getServiceList().isEmpty());
+        QCOMPARE(model->getCurrentService(), QString());
+        QVERIFY(!model->getCurrentServiceMemoryUsage());
+        QVERIFY(!model->getCurrentServiceReadRate());
+        QVERIFY(!model->isCurrentServiceRunning());
+        QCOMPARE(model->getCurrentServiceCreationTimeString(), QString());
+        QCOMPARE(model->getCurrentServiceStopTimeString(), QString());
+        QCOMPARE(model->getResourceChartMaximumValue(), 100);
+        QCOMPARE(model->getIORateChartMaximumValue(), 100);
+        // Results for services the model has no series for are dropped without harm.
+        feedRunning(model, {{"zvPlayer", true}});
+        feedResources(model, "zvPlayer", 10, 0, 5, 1);
+        feedIO(model, "zvPlayer", ReadRate, 5);
+        QCOMPARE(model->getServicesRunning(), QStringList{"zvPlayer"});
+    }
+
     void currentServiceSignals()
     {
         QStringList order;

@@ -508,14 +508,19 @@ private slots:
         QDeadlineTimer deadline(60000);
         while (!deadline.hasExpired()) {
             fresh = QString::fromUtf8(readFile(box + "/systemctl.calls")).split('\n').mid(before - 1);
-            if (fresh.filter(stop).size() == 1
-                && fresh.filter(start).size() == 1)
+            if (fresh.filter(start).size() == 1)
                 break;
             QTest::qWait(200);
         }
-        QVERIFY2(fresh.filter(stop).size() == 1, qPrintable(fresh.join(" | ")));
+        // The running player is killed by name first (the box's killall ends
+        // its stand-in), so systemd is asked only to start it again; a stop
+        // comes only when the kill left it running, and then before the start.
         QVERIFY2(fresh.filter(start).size() == 1, qPrintable(fresh.join(" | ")));
-        QVERIFY(fresh.indexOf(stop) < fresh.indexOf(start));
+        QVERIFY2(fresh.filter(stop).size() <= 1, qPrintable(fresh.join(" | ")));
+        if (fresh.filter(stop).size() == 1)
+            QVERIFY(fresh.indexOf(stop) < fresh.indexOf(start));
+        QVERIFY2(QString::fromUtf8(readFile(box + "/killall.calls")).contains("zvPlayer"),
+                 readFile(box + "/killall.calls").constData());
         // No other service was touched.
         QVERIFY2(fresh.filter(QRegularExpression("^(stop|start|restart) (?!zvPlayer(\\.service)?$)")).isEmpty(), qPrintable(fresh.join(" | ")));
         // Running again, with fresh series.

@@ -375,6 +375,51 @@ private slots:
         w->markSent();
     }
 
+    void sendersKeepTheirRowsWhenNewRowsArrive()
+    {
+        // A batch's id range reaches past the rows there were; rows written
+        // afterwards fall into it and go to a second sender. Asking again, the
+        // first sender gets its own rows back, never the second one's.
+        ObxWriter *w = ObxWriter::Instance();
+        w->destroyMessages();
+        for (int i = 0; i < 5; ++i)
+            w->writeObxMessage(make(ObxMessage::SYS_Config_Error, QStringLiteral("n%1").arg(i)));
+        const qint64 first = dbtest::rows(dbFile(), "SELECT MIN(_ID) FROM notification").value(0).toLongLong();
+
+        Sender other;
+        QList<qint64> otherIds;
+        bool otherMore = true;
+        auto otherAsks = [&] {
+            other.run([&] {
+                QSqlQuery q = ObxWriter::Instance()->getObxMessagesForTransfer(10, otherMore);
+                otherIds = ids(q);
+            });
+        };
+        otherAsks();
+        QCOMPARE(otherIds, range(first, first + 4));
+        QVERIFY(!otherMore);
+
+        for (int i = 5; i < 8; ++i)
+            w->writeObxMessage(make(ObxMessage::SYS_Config_Error, QStringLiteral("n%1").arg(i)));
+        bool more = true;
+        QSqlQuery mine = w->getObxMessagesForTransfer(10, more);
+        QCOMPARE(ids(mine), range(first + 5, first + 7));
+        QVERIFY(!more);
+
+        otherAsks();
+        QCOMPARE(otherIds, range(first, first + 4));
+        mine = w->getObxMessagesForTransfer(10, more);
+        QCOMPARE(ids(mine), range(first + 5, first + 7));
+
+        // Each confirmation marks its own rows only.
+        other.run([] { ObxWriter::Instance()->markSent(); });
+        QCOMPARE(dbtest::rows(dbFile(), "SELECT group_concat(_ID - " + QString::number(first) +
+                                            ") FROM notification WHERE sent = 2 ORDER BY _ID"),
+                 QStringList{"0,1,2,3,4"});
+        w->markSent();
+        QCOMPARE(dbtest::rows(dbFile(), "SELECT count(*) FROM notification WHERE sent = 2"), QStringList{"8"});
+    }
+
     void batchOfAnEndedSenderIsOfferedAgain()
     {
         ObxWriter *w = ObxWriter::Instance();

@@ -185,6 +185,37 @@ private slots:
         }
     }
 
+    // A library or plug-in is loaded from the ".so" beside its "File": a
+    // link from there to a library elsewhere is refused like any other way out.
+    void refusedLibraryLinkOut_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("Lib") << "Lib" << QStringLiteral(ZV_TEST_ADDON_LIBRARY);
+        QTest::newRow("Qtlib") << "Qtlib" << QStringLiteral(ZV_TEST_ADDON_PLUGIN);
+    }
+
+    void refusedLibraryLinkOut()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, target);
+        LogCapture log;
+        const QString path = writeMetadata(json(
+            QJsonObject{{"Name", "l"}, {"AddonType", kind}, {"SubType", "answer"}, {"File", "lib/elsewhere"}, {"ABI", 1}}));
+        QVERIFY(QFile::link(target, m_folder + QStringLiteral("/lib/elsewhere.so")));
+        QScopedPointer<Addon> addon(AddonFactory::Instance()->createAddonFromMetadata(path, "1.0"));
+        QVERIFY(!addon);
+        const QStringList w = factoryWarnings(log);
+        QCOMPARE(w.size(), 1);
+        QVERIFY2(w.first().contains(QLatin1String("outside")), qPrintable(w.first()));
+
+        // The same library copied into the folder is fine.
+        QFile::remove(m_folder + QStringLiteral("/lib/elsewhere.so"));
+        QVERIFY(QFile::copy(target, m_folder + QStringLiteral("/lib/elsewhere.so")));
+        addon.reset(AddonFactory::Instance()->createAddonFromMetadata(path, "1.0"));
+        QVERIFY(addon);
+    }
+
     void unreadableFile()
     {
         LogCapture log;

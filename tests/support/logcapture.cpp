@@ -71,31 +71,26 @@ QVector<LogMessage> LogCapture::messages() const
 
 QStringList LogCapture::texts() const
 {
-    QMutexLocker lock(&s_mutex);
-    QStringList result;
-    for (const LogMessage &m : m_messages)
-        result << m.text;
-    return result;
+    return textsWhere([](const LogMessage &) { return true; });
 }
 
 QStringList LogCapture::texts(const char *category) const
 {
     const QString wanted = QString::fromUtf8(category);
-    QMutexLocker lock(&s_mutex);
-    QStringList result;
-    for (const LogMessage &m : m_messages) {
-        if (m.category == wanted)
-            result << m.text;
-    }
-    return result;
+    return textsWhere([&wanted](const LogMessage &m) { return m.category == wanted; });
 }
 
 QStringList LogCapture::texts(QtMsgType type) const
 {
+    return textsWhere([type](const LogMessage &m) { return m.type == type; });
+}
+
+QStringList LogCapture::textsWhere(const std::function<bool(const LogMessage &)> &keep) const
+{
     QMutexLocker lock(&s_mutex);
     QStringList result;
     for (const LogMessage &m : m_messages) {
-        if (m.type == type)
+        if (keep(m))
             result << m.text;
     }
     return result;
@@ -121,11 +116,7 @@ bool LogCapture::contains(const QString &part) const
 
 int LogCapture::count(const QString &part) const
 {
-    QMutexLocker lock(&s_mutex);
-    int n = 0;
-    for (const LogMessage &m : m_messages)
-        n += m.text.contains(part) ? 1 : 0;
-    return n;
+    return texts().filter(part).size();
 }
 
 void LogCapture::clear()

@@ -16,6 +16,8 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace zvtest {
 
 // One message as it reached the handler.
@@ -58,6 +60,7 @@ public:
 
 private:
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text);
+    QStringList textsWhere(const std::function<bool(const LogMessage &)> &keep) const;
 
     Forwarding m_forwarding;
     QtMessageHandler m_previous = nullptr;

@@ -400,7 +400,10 @@ private slots:
         // Cannot even be made.
         const ChildResult made = checkDir(closed + QStringLiteral("/sub"), true, true);
         QVERIFY(made.exitedWith(1));
-        QVERIFY(made.err.contains("Exiting and hoping for elevated tool to do that."));
+        // Built on a debug stream: its parts stand one blank apart.
+        QVERIFY2(made.err.contains("Cannot create directory ' " + (closed + QStringLiteral("/sub")).toUtf8()
+                                   + " '. Exiting and hoping for elevated tool to do that."),
+                 made.err.constData());
         QVERIFY(!QFileInfo::exists(closed + QStringLiteral("/sub")));
     }
 

@@ -14,7 +14,8 @@
 # "zvScreenController" that own their bus names; "zvLauncher", listed but not
 # running; a stand-in systemctl that lists them and starts, stops and restarts
 # the stand-ins (recording its calls in DIR/systemctl.calls); a stand-in
-# gnome-terminal that records its arguments in DIR/terminal.calls.
+# gnome-terminal that records its arguments in DIR/terminal.calls; stand-in
+# killall and pidof that act on the box's stand-ins only.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -26,7 +27,10 @@ base_mb() {
   case "$1" in zvPlayer) echo 60;; zvWardmoor) echo 15;; *) echo 25;; esac
 }
 
-alive() { [ -f "$1" ] && kill -0 "$(cat "$1")" 2>/dev/null; }
+# A process counts while it exists and is no zombie (the machine's init may
+# be slow to reap the stand-ins once box.sh has gone).
+alive_pid() { local s; s=$(ps -o stat= -p "$1" 2>/dev/null) && [ -n "$s" ] && [ "${s#Z}" = "$s" ]; }
+alive() { [ -f "$1" ] && alive_pid "$(cat "$1")"; }
 
 service() {
   local verb=$1 dir=$2 name=$3
@@ -138,7 +142,8 @@ case "\$verb" in
     while IFS= read -r u; do printf '%-38s %-15s %s\n' "\$u" enabled enabled; n=\$((n+1)); done < '$dir/units'
     echo; echo "\$n unit files listed." ;;
   is-active)
-    if [ -f '$dir/run/'"\$unit".pid ] && kill -0 "\$(cat '$dir/run/'"\$unit".pid)" 2>/dev/null; then echo active; else echo inactive; exit 3; fi ;;
+    s=\$(ps -o stat= -p "\$(cat '$dir/run/'"\$unit".pid 2>/dev/null)" 2>/dev/null)
+    if [ -n "\$s" ] && [ "\${s#Z}" = "\$s" ]; then echo active; else echo inactive; exit 3; fi ;;
   is-enabled) echo enabled ;;
   start|stop|restart) exec '$here/box.sh' service "\$verb" '$dir' "\$unit" ;;
   daemon-reload|enable|disable) ;;
@@ -151,7 +156,42 @@ STUB
 printf '%s\n' "\$*" >> '$dir/terminal.calls'
 sleep 2
 STUB
-  chmod +x "$dir/bin/systemctl" "$dir/bin/gnome-terminal"
+  # killall and pidof answer for the box's own stand-ins by name, so a restart
+  # in the demo never reaches a process of the machine.
+  cat > "$dir/bin/killall" <<STUB
+#!/usr/bin/env bash
+# stand-in killall of the demo box
+printf '%s\n' "\$*" >> '$dir/killall.calls'
+sig=TERM; rc=1
+for a in "\$@"; do
+  case "\$a" in
+    -[0-9]*|-[A-Z]*) sig=\${a#-} ;;
+    -*) ;;
+    *) p='$dir/run/'"\$a".pid; [ -f "\$p" ] && kill -"\$sig" "\$(cat "\$p")" 2>/dev/null && rc=0 ;;
+  esac
+done
+exit \$rc
+STUB
+  cat > "$dir/bin/pidof" <<STUB
+#!/usr/bin/env bash
+# stand-in pidof of the demo box
+printf '%s\n' "\$*" >> '$dir/pidof.calls'
+out=()
+for a in "\$@"; do
+  case "\$a" in
+    -*) ;;
+    *) p='$dir/run/'"\$a".pid; s=\$(ps -o stat= -p "\$(cat "\$p" 2>/dev/null)" 2>/dev/null)
+       [ -n "\$s" ] && [ "\${s#Z}" = "\$s" ] && out+=("\$(cat "\$p")") ;;
+  esac
+done
+[ \${#out[@]} -gt 0 ] || exit 1
+echo "\${out[*]}"
+STUB
+  chmod +x "$dir/bin/systemctl" "$dir/bin/gnome-terminal" "$dir/bin/killall" "$dir/bin/pidof"
+  # The terminal is started as the box user when the tool runs as root.
+  chmod 0755 "$dir"
+  : > "$dir/terminal.calls"
+  chmod 0666 "$dir/terminal.calls"
 
   write_logs "$dir"
   ( log_appender "$dir" </dev/null >/dev/null 2>&1 ) &
