@@ -211,6 +211,19 @@ void ObxWriter::addPendingObx(int module)
     qCDebug(lcObxWriter, "Done loading pending OBX notifications");
 }
 
+QString ObxWriter::heldByOthers(quintptr caller) const
+{
+    QStringList held;
+    for (auto it = transferBatches.constBegin(); it != transferBatches.constEnd(); ++it) {
+        if (it.key() == caller)
+            continue;
+        for (qint64 id : it->ids)
+            held << QString::number(id);
+    }
+    // Only row numbers enter the statement's text.
+    return held.isEmpty() ? QString() : QStringLiteral(" AND _ID NOT IN (%1)").arg(held.join(QLatin1Char(',')));
+}
+
 QSqlQuery ObxWriter::getObxMessagesForTransfer(int count, bool &more) const
 {
     qCDebug(lcObxWriter, "Retrieving up to %d obx notifications for transfer", count);
@@ -224,16 +237,8 @@ QSqlQuery ObxWriter::getObxMessagesForTransfer(int count, bool &more) const
     // Rows in transfer that no other sender holds go back to new: this
     // caller's unconfirmed batch, and rows left by an earlier run.
     {
-        QString others;
-        for (auto it = transferBatches.constBegin(); it != transferBatches.constEnd(); ++it)
-            others += QStringLiteral(" AND NOT (_ID BETWEEN ? AND ?)");
         QSqlQuery reset(db);
-        reset.prepare(QStringLiteral("UPDATE notification SET sent = 0 WHERE sent = 1") + others);
-        for (auto it = transferBatches.constBegin(); it != transferBatches.constEnd(); ++it) {
-            reset.addBindValue(it->first);
-            reset.addBindValue(it->last);
-        }
-        if (!reset.exec())
+        if (!reset.exec(QStringLiteral("UPDATE notification SET sent = 0 WHERE sent = 1") + heldByOthers(caller)))
             qCCritical(lcObxWriter) << "Unable to set notification.sent=0";
     }
 
@@ -248,16 +253,29 @@ QSqlQuery ObxWriter::getObxMessagesForTransfer(int count, bool &more) const
     } else {
         const qint64 minId = bounds.value(0).toLongLong();
         const qint64 maxId = bounds.value(1).toLongLong();
-        batch.first = minId;
-        batch.last = minId + qint64(count) - 1;
-        QSqlQuery mark(db);
-        mark.prepare(QStringLiteral("UPDATE notification SET sent = 1 WHERE sent = 0 AND _ID >= :first AND _ID <= :last"));
-        mark.bindValue(QStringLiteral(":first"), batch.first);
-        mark.bindValue(QStringLiteral(":last"), batch.last);
-        if (!mark.exec())
+        const qint64 last = minId + qint64(count) - 1;
+        QSqlQuery pick(db);
+        pick.prepare(QStringLiteral("SELECT _ID FROM notification WHERE sent = 0 AND _ID >= :first AND _ID <= :last"));
+        pick.bindValue(QStringLiteral(":first"), minId);
+        pick.bindValue(QStringLiteral(":last"), last);
+        bool marked = pick.exec();
+        while (marked && pick.next())
+            batch.ids << pick.value(0).toLongLong();
+        pick.finish();
+        if (marked && !batch.ids.isEmpty()) {
+            QStringList numbers;
+            for (qint64 id : qAsConst(batch.ids))
+                numbers << QString::number(id);
+            QSqlQuery mark(db);
+            marked = mark.exec(QStringLiteral("UPDATE notification SET sent = 1 WHERE _ID IN (%1)")
+                                   .arg(numbers.join(QLatin1Char(','))));
+        }
+        if (!marked) {
             qCCritical(lcObxWriter) << "Unable to set notification.sent=1";
-        more = maxId > batch.last;
-        if (batch.last >= batch.first) {
+            batch.ids.clear();
+        }
+        more = maxId > last;
+        if (!batch.ids.isEmpty()) {
             transferBatches.insert(caller, batch);
             static thread_local ObxBatchOwner owner;
             owner.writer = this;
@@ -266,13 +284,14 @@ QSqlQuery ObxWriter::getObxMessagesForTransfer(int count, bool &more) const
     }
     bounds.finish();
 
+    QStringList numbers;
+    for (qint64 id : qAsConst(batch.ids))
+        numbers << QString::number(id);
     QSqlQuery rows(db);
-    rows.prepare(QStringLiteral("SELECT _ID, module, eventCode, eventParameter, severity, eventValues, tableId, guid, "
-                                "createDateUtc, modifiedDateUtc, handled FROM notification WHERE sent = 1 AND _ID >= "
-                                ":first AND _ID <= :last"));
-    rows.bindValue(QStringLiteral(":first"), batch.first);
-    rows.bindValue(QStringLiteral(":last"), batch.last);
-    if (!rows.exec()) {
+    if (!rows.exec(QStringLiteral("SELECT _ID, module, eventCode, eventParameter, severity, eventValues, tableId, "
+                                  "guid, createDateUtc, modifiedDateUtc, handled FROM notification WHERE sent = 1 AND "
+                                  "_ID IN (%1)")
+                       .arg(numbers.join(QLatin1Char(','))))) {
         qCCritical(lcObxWriter) << "Unable to fetch notifications for transfer";
         return QSqlQuery();
     }
@@ -285,20 +304,8 @@ void ObxWriter::markSent()
     QMutexLocker locker(&transferMutex);
     const quintptr caller = callerKey();
     // Only rows that no other sender still holds become sent.
-    QString others;
-    for (auto it = transferBatches.constBegin(); it != transferBatches.constEnd(); ++it) {
-        if (it.key() != caller)
-            others += QStringLiteral(" AND NOT (_ID BETWEEN ? AND ?)");
-    }
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE notification SET sent = 2 WHERE sent = 1") + others);
-    for (auto it = transferBatches.constBegin(); it != transferBatches.constEnd(); ++it) {
-        if (it.key() != caller) {
-            q.addBindValue(it->first);
-            q.addBindValue(it->last);
-        }
-    }
-    if (!q.exec())
+    if (!q.exec(QStringLiteral("UPDATE notification SET sent = 2 WHERE sent = 1") + heldByOthers(caller)))
         qCCritical(lcObxWriter) << "Unable to set notification.sent=2";
     else
         transferBatches.remove(caller);

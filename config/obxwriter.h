@@ -9,6 +9,7 @@
 #include "config/zvsqldatabase.h"
 
 #include <QHash>
+#include <QList>
 #include <QMutex>
 #include <QSqlQuery>
 #include <QString>
@@ -56,14 +57,17 @@ private:
     QHash<QString, QString> pendingCache;
 
     // Batches handed out and not yet confirmed, by the thread that asked for
-    // them, so that one sender's rows are never handed to another.
+    // them, so that one sender's rows are never handed to another. A batch
+    // keeps the numbers of its rows: the id ranges of two batches overlap once
+    // rows are written after the first of them was taken.
     struct Batch
     {
-        qint64 first = 0;
-        qint64 last = -1;
+        QList<qint64> ids;
     };
     mutable QMutex transferMutex;
     mutable QHash<quintptr, Batch> transferBatches;
+    // " AND _ID NOT IN (...)" over the rows other senders hold; empty when none.
+    QString heldByOthers(quintptr caller) const;
     // Forgets the batch of a thread that ends, so that its rows are offered again.
     void forgetBatch(quintptr caller) const;
     friend struct ObxBatchOwner;

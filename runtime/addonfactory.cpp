@@ -80,9 +80,14 @@ bool createsWith(const QMetaObject *metaObject, const QMetaObject &base)
 {
     if (!metaObject || !metaObject->inherits(&base))
         return false;
-    // moc stores "const QString &" parameters normalised to QString.
-    const QByteArray signature =
-        QByteArray(metaObject->className()) + "(QObject*,QString,QString,QString,QString,int)";
+    // moc stores "const QString &" parameters normalised to QString, and the
+    // constructor under the class name without its namespace (newInstance
+    // looks it up the same way).
+    QByteArray name(metaObject->className());
+    const int colon = name.lastIndexOf(':');
+    if (colon >= 0)
+        name.remove(0, colon + 1);
+    const QByteArray signature = name + "(QObject*,QString,QString,QString,QString,int)";
     return metaObject->indexOfConstructor(signature.constData()) >= 0;
 }
 

@@ -413,8 +413,8 @@ private slots:
 
         // Each confirmation marks its own rows only.
         other.run([] { ObxWriter::Instance()->markSent(); });
-        QCOMPARE(dbtest::rows(dbFile(), "SELECT group_concat(_ID - " + QString::number(first) +
-                                            ") FROM notification WHERE sent = 2 ORDER BY _ID"),
+        QCOMPARE(dbtest::rows(dbFile(), "SELECT group_concat(n) FROM (SELECT _ID - " + QString::number(first) +
+                                            " AS n FROM notification WHERE sent = 2 ORDER BY _ID)"),
                  QStringList{"0,1,2,3,4"});
         w->markSent();
         QCOMPARE(dbtest::rows(dbFile(), "SELECT count(*) FROM notification WHERE sent = 2"), QStringList{"8"});

@@ -43,6 +43,20 @@ QString parseReason(const QByteArray &text)
 
 } // namespace
 
+// Implementation classes of other code bases often live in a namespace of their own.
+namespace vendorext {
+class NamespacedLibraryImpl : public TestLibraryImpl
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE NamespacedLibraryImpl(QObject *parent, const QString &name, const QString &file,
+                                      const QString &subType, const QString &version, int abi)
+        : TestLibraryImpl(parent, name, file, subType, version, abi)
+    {
+    }
+};
+} // namespace vendorext
+
 class TestAddonFactory : public QObject
 {
     Q_OBJECT
@@ -349,6 +363,20 @@ private slots:
         QCOMPARE(factoryWarnings(log),
                  (QStringList{QStringLiteral("Requested addon is not a library addon, but claims to be one"),
                               QStringLiteral("Requested addon is not a QPluginAddon, but claims to be one")}));
+    }
+
+    void namespacedImplementation()
+    {
+        QVERIFY(AddonFactory::Instance()->registerLibraryAddon(QStringLiteral("namespaced"),
+                                                               &vendorext::NamespacedLibraryImpl::staticMetaObject));
+        QScopedPointer<Addon> placeholder(create(json(QJsonObject{
+            {"Name", "l"}, {"AddonType", "Lib"}, {"SubType", "namespaced"}, {"File", "lib/testlibrary"}, {"ABI", 1}})));
+        QVERIFY(placeholder);
+        QScopedPointer<Addon> impl(AddonFactory::Instance()->createAddonImplementationFromPlaceholder(placeholder.data()));
+        auto *lib = qobject_cast<vendorext::NamespacedLibraryImpl *>(impl.data());
+        QVERIFY(lib);
+        QVERIFY(lib->isLoaded());
+        QCOMPARE(lib->answer(), 42);
     }
 
     void registrationNeedsTheConstructor()
