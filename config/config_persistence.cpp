@@ -356,8 +356,14 @@ bool Config::writeToFile(const QString &path, bool commonOnly)
     // The file holds the proxy passwords: a new one is made without rights
     // for others before anything is written into it.
     struct stat sb;
-    if (::lstat(QFile::encodeName(path).constData(), &sb) != 0)
+    if (::lstat(QFile::encodeName(path).constData(), &sb) != 0) {
         createPrivateFile(path, privateMode);
+    } else if (S_ISLNK(sb.st_mode)) {
+        // QSettings writes through a link: one planted in the box user's
+        // folder would have us overwrite its target with the passwords.
+        qCWarning(lcConfig, "Not writing '%s': it is a symbolic link", qUtf8Printable(path));
+        return false;
+    }
 
     QSettings ini(path, QSettings::IniFormat);
     if (!ini.isWritable())

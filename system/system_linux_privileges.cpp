@@ -25,7 +25,12 @@ const gid_t boxGid = 1000;
 // file was expected must not hand its target (say, a root-owned file) away.
 int chownNoFollow(const QString &path, uid_t uid, gid_t gid)
 {
-    return ::fchownat(AT_FDCWD, QFile::encodeName(path).constData(), uid, gid, AT_SYMLINK_NOFOLLOW);
+    QByteArray native = QFile::encodeName(path);
+    // A closing slash makes the system resolve a link in spite of
+    // AT_SYMLINK_NOFOLLOW; folder paths are mostly written with one.
+    while (native.size() > 1 && native.endsWith('/'))
+        native.chop(1);
+    return ::fchownat(AT_FDCWD, native.constData(), uid, gid, AT_SYMLINK_NOFOLLOW);
 }
 
 } // namespace

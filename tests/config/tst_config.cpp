@@ -550,9 +550,20 @@ private slots:
         QVERIFY2(c.exitedWith(0), c.err.constData());
     }
 
+    void fallbackLinkIsNotFollowed_data()
+    {
+        QTest::addColumn<bool>("boxIdSet");
+        QTest::newRow("new box") << false;
+        // The save writes the fallback file for a box with an id.
+        QTest::newRow("box with an id") << true;
+    }
+
     void fallbackLinkIsNotFollowed()
     {
+        QFETCH(bool, boxIdSet);
         const QString r = freshRoot();
+        if (boxIdSet)
+            QVERIFY(makeConfigDb(r, {{"common", "BOXID", "box-7"}, {"common", "PROXY_PASS", "pw"}}));
         const QString target = TestEnvironment::instance().makeDir("outside") + "/secret";
         QVERIFY(writeFile(target, "x"));
         QVERIFY(::chmod(QFile::encodeName(target).constData(), 0604) == 0);
@@ -561,6 +572,10 @@ private slots:
         QVERIFY2(c.exitedWith(0), c.err.constData());
         QCOMPARE(dbtest::fileMode(target), 0604u);
         QCOMPARE(dbtest::fileOwner(target), int(::getuid()));
+        QVERIFY(QFileInfo(fallbackIni(r)).isSymLink());
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("x"));
     }
 };
 

@@ -85,13 +85,19 @@ private slots:
     void chownToUserNeverFollowsALink_data()
     {
         QTest::addColumn<bool>("directoryTarget");
-        QTest::newRow("file") << false;
-        QTest::newRow("directory") << true;
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("file") << false << "";
+        QTest::newRow("directory") << true << "";
+        // Folder paths are built with a closing slash, which makes the system
+        // resolve a link even where it was told not to follow one.
+        QTest::newRow("directory, path ending in a slash") << true << "/";
+        QTest::newRow("directory, path ending in two slashes") << true << "//";
     }
 
     void chownToUserNeverFollowsALink()
     {
         QFETCH(bool, directoryTarget);
+        QFETCH(QString, suffix);
         // The box user plants a link where the runtime is about to create a
         // file; the root-owned target must stay root's.
         const QString userData = m_dir + "/userdata";
@@ -105,7 +111,7 @@ private slots:
         const QString planted = userData + "/fallback.ini";
         QVERIFY(QFile::link(secret, planted));
 
-        SystemSpecific::chownToUser(planted);
+        SystemSpecific::chownToUser(planted + suffix);
         QCOMPARE(owner(secret), QStringLiteral("0:0"));
         QCOMPARE(owner(planted), QStringLiteral("1000:1000"));
 

@@ -222,6 +222,31 @@ private slots:
         QCOMPARE(parts.value(2), recorded);
     }
 
+    // A folder that cannot be made is logged and the start goes on: without
+    // its configuration folder the program still runs with CONFIG_DIR set;
+    // without its working folder it cannot start, which is reported.
+    void execFolderCannotBeCreated()
+    {
+        LogCapture log;
+        const QString noConfig = configPath(QStringLiteral("noconfig"));
+        QVERIFY(writeFile(noConfig.chopped(1), "a file where the folder belongs"));
+        ExecAddon configless(nullptr, QStringLiteral("noconfig"), recorder(m_dir), QStringLiteral("Blocking"),
+                             QStringLiteral("1"), QString(), false, false);
+        QVERIFY(configless.load());
+        QCOMPARE(log.count(QStringLiteral("Unable to create config dir for")), 1);
+        const QStringList r = records(m_record);
+        QCOMPARE(r.size(), 1);
+        QCOMPARE(r.first().split(QLatin1Char('|')).value(1), noConfig);
+
+        QVERIFY(writeFile(dataPath(QStringLiteral("nowork")), "a file where the folder belongs"));
+        ExecAddon workless(nullptr, QStringLiteral("nowork"), recorder(m_dir), QStringLiteral("Blocking"),
+                           QStringLiteral("1"), QString(), false, false);
+        QVERIFY(!workless.load());
+        QCOMPARE(log.count(QStringLiteral("Unable to create working dir for")), 1);
+        QCOMPARE(log.count(QStringLiteral("Failed to start addon")), 1);
+        QCOMPARE(records(m_record).size(), 1);
+    }
+
     void execFailedStart()
     {
         LogCapture log;
