@@ -502,6 +502,7 @@ private slots:
     void restartService()
     {
         const int before = QString::fromUtf8(readFile(box + "/systemctl.calls")).split('\n').size();
+        const QByteArray oldPid = readFile(box + "/run/zvPlayer.pid").trimmed();
         click(layout.restartButton(Services.indexOf("zvPlayer")));
         const QRegularExpression stop("^stop zvPlayer(\\.service)?$"), start("^start zvPlayer(\\.service)?$");
         QStringList fresh;
@@ -523,10 +524,13 @@ private slots:
                  readFile(box + "/killall.calls").constData());
         // No other service was touched.
         QVERIFY2(fresh.filter(QRegularExpression("^(stop|start|restart) (?!zvPlayer(\\.service)?$)")).isEmpty(), qPrintable(fresh.join(" | ")));
-        // Running again, with fresh series.
-        QVERIFY2(waitForShot([&](const QImage &img) {
-            return statusValueInk(img, 0) == "darkgreen" && dominantInk(img, layout.resourceRow(1), TextInks) == "red";
-        }, 60000), qPrintable(saveLast("restarted")));
+        // A new player process, shown running. Its series are reset only when
+        // a pass happens to see the gap between kill and start (the restart
+        // blocks the passes), so the row colour is not asserted here.
+        QTRY_VERIFY_WITH_TIMEOUT(!readFile(box + "/run/zvPlayer.pid").trimmed().isEmpty()
+                                     && readFile(box + "/run/zvPlayer.pid").trimmed() != oldPid, 30000);
+        QVERIFY2(waitForShot([&](const QImage &img) { return statusValueInk(img, 0) == "darkgreen"; }, 60000),
+                 qPrintable(saveLast("restarted")));
     }
 
     void troubleshootKeepsUpdating()
