@@ -42,13 +42,13 @@ private slots:
         QStringList units;
         while (int(services.size()) < count) {
             const int i = int(services.size());
-            ServiceProcessSpec spec;
-            spec.busName = QStringLiteral("com.zorvane.tools.zvBench%1").arg(i, 2, 10, QLatin1Char('0'));
-            spec.memoryMb = 4;
-            spec.files = 3;
-            spec.threads = 1;
+            ServiceProcessSpec setup;
+            setup.busName = QStringLiteral("com.zorvane.tools.zvBench%1").arg(i, 2, 10, QLatin1Char('0'));
+            setup.memoryMb = 4;
+            setup.files = 3;
+            setup.threads = 1;
             services.emplace_back(new ServiceProcess);
-            QVERIFY(services.back()->start(spec));
+            QVERIFY(services.back()->start(setup));
         }
         for (int i = 0; i < count; ++i)
             units << QStringLiteral("zvBench%1.service").arg(i, 2, 10, QLatin1Char('0'));

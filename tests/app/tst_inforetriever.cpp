@@ -64,13 +64,13 @@ private slots:
         QVERIFY(mountServiceFolders());
         QVERIFY(SystemctlStub::install({"zvLauncher.service", "zvPlayer.service", "zvScreenController.service"},
                                        {"zvScreenController"}));
-        ServiceProcessSpec spec;
-        spec.busName = "com.zorvane.tools.zvPlayer";
-        spec.memoryMb = 40;
-        spec.files = 7;
-        spec.threads = 3;
-        spec.writeBytes = 3 << 20;
-        QVERIFY(player.start(spec));
+        ServiceProcessSpec setup;
+        setup.busName = "com.zorvane.tools.zvPlayer";
+        setup.memoryMb = 40;
+        setup.files = 7;
+        setup.threads = 3;
+        setup.writeBytes = 3 << 20;
+        QVERIFY(player.start(setup));
     }
 
     void onePass()

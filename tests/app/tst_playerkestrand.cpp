@@ -519,14 +519,14 @@ private slots:
     void realPass()
     {
         ServiceProcess player, screen;
-        ServiceProcessSpec spec;
-        spec.busName = "com.zorvane.tools.zvPlayer";
-        spec.memoryMb = 30;
-        spec.threads = 2;
-        QVERIFY(player.start(spec));
-        spec.busName = "com.zorvane.tools.zvScreenController";
-        spec.memoryMb = 0;
-        QVERIFY(screen.start(spec));
+        ServiceProcessSpec setup;
+        setup.busName = "com.zorvane.tools.zvPlayer";
+        setup.memoryMb = 30;
+        setup.threads = 2;
+        QVERIFY(player.start(setup));
+        setup.busName = "com.zorvane.tools.zvScreenController";
+        setup.memoryMb = 0;
+        QVERIFY(screen.start(setup));
 
         model->setCurrentService("zvPlayer");
         const int before = ::historyRows();

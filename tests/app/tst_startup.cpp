@@ -186,10 +186,10 @@ private slots:
         StubProgram::install("systemctl", "env > '" + envDump + "'\n"
                                               + QString::fromUtf8(readFile(supportFile("mocks/systemctl_stub.sh"))));
         ServiceProcess player;
-        ServiceProcessSpec spec;
-        spec.busName = "com.zorvane.tools.zvPlayer";
-        spec.memoryMb = 16;
-        QVERIFY(player.start(spec));
+        ServiceProcessSpec setup;
+        setup.busName = "com.zorvane.tools.zvPlayer";
+        setup.memoryMb = 16;
+        QVERIFY(player.start(setup));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *name : Variables)

@@ -77,17 +77,17 @@ class TestProcessFigures : public QObject
 private slots:
     void figuresOfAServiceProcess()
     {
-        ServiceProcessSpec spec;
-        spec.memoryMb = 64;
-        spec.files = 5;
-        spec.sockets = 3;
-        spec.pipes = 2;
-        spec.threads = 4;
-        spec.writeBytes = 8 * MiB;
-        spec.readBytes = 4 * MiB;
+        ServiceProcessSpec setup;
+        setup.memoryMb = 64;
+        setup.files = 5;
+        setup.sockets = 3;
+        setup.pipes = 2;
+        setup.threads = 4;
+        setup.writeBytes = 8 * MiB;
+        setup.readBytes = 4 * MiB;
         const QDateTime before = QDateTime::currentDateTimeUtc();
         ServiceProcess service;
-        QVERIFY(service.start(spec));
+        QVERIFY(service.start(setup));
         const QDateTime after = QDateTime::currentDateTimeUtc();
         const qint64 pid = service.pid();
         const QJsonObject report = service.report();
