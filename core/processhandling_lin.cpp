@@ -11,7 +11,6 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,16 +59,19 @@ UserSwitch prepareUserSwitch(int uid)
     return sw;
 }
 
-// The executable execvp would run: `program` itself when it holds a slash,
-// else the first executable regular file of that name on PATH.
-std::string resolveProgram(const std::string &program, bool &found)
+// The files execvp tries, in its order: `program` itself when it holds a
+// slash, else `program` in each folder of PATH (an empty entry is the working
+// directory). Built before the fork, since the child may not allocate; the
+// child then runs through them as the user it has become.
+std::vector<std::string> candidatesFor(const std::string &program)
 {
-    found = true;
-    if (program.find('/') != std::string::npos)
-        return program;
-    found = false;
+    std::vector<std::string> files;
     if (program.empty())
-        return program;
+        return files;
+    if (program.find('/') != std::string::npos) {
+        files.push_back(program);
+        return files;
+    }
     const char *pathEnv = std::getenv("PATH");
     const std::string path = pathEnv ? pathEnv : "/bin:/usr/bin";
     std::string::size_type start = 0;
@@ -77,18 +79,11 @@ std::string resolveProgram(const std::string &program, bool &found)
         std::string::size_type end = path.find(':', start);
         if (end == std::string::npos)
             end = path.size();
-        std::string dir = path.substr(start, end - start);
-        if (dir.empty())
-            dir = ".";
-        const std::string candidate = dir + "/" + program;
-        struct stat st;
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
-            found = true;
-            return candidate;
-        }
+        const std::string dir = path.substr(start, end - start);
+        files.push_back((dir.empty() ? std::string(".") : dir) + "/" + program);
         start = end + 1;
     }
-    return program;
+    return files;
 }
 
 // Async-signal-safe write of a whole text to standard error.
@@ -198,13 +193,12 @@ ProcessHandling::RunResult ProcessHandling::runProgram(const std::string &progra
     envp.push_back(const_cast<char *>(childRuntimeDir));
     envp.push_back(nullptr);
 
-    bool found = false;
-    const std::string executable = resolveProgram(program, found);
+    const std::vector<std::string> candidates = candidatesFor(program);
     // execvp hands a file without a known executable format to the shell;
-    // the argument vector for that is made here too.
+    // the argument vector for that is made here too, the file filled in by the child.
     std::vector<char *> shellArgv;
     shellArgv.push_back(const_cast<char *>("/bin/sh"));
-    shellArgv.push_back(const_cast<char *>(executable.c_str()));
+    shellArgv.push_back(nullptr);
     for (const std::string &a : args)
         shellArgv.push_back(const_cast<char *>(a.c_str()));
     shellArgv.push_back(nullptr);
@@ -223,13 +217,32 @@ ProcessHandling::RunResult ProcessHandling::runProgram(const std::string &progra
                 || ::setuid(sw.uid) != 0 || ::getuid() != sw.uid)
                 ::_exit(127);
         }
-        if (!found)
-            childFail(program.c_str(), ENOENT);
-        ::execve(executable.c_str(), argv.data(), envp.data());
-        const int error = errno;
-        if (error == ENOEXEC)
-            ::execve("/bin/sh", shellArgv.data(), envp.data());
-        childFail(program.c_str(), error);
+        // execvp's search: a file that cannot be run is passed over, and
+        // "permission denied" is reported only when no later one runs.
+        bool denied = false;
+        for (const std::string &file : candidates) {
+            ::execve(file.c_str(), argv.data(), envp.data());
+            int error = errno;
+            if (error == ENOEXEC) {
+                shellArgv[1] = const_cast<char *>(file.c_str());
+                ::execve("/bin/sh", shellArgv.data(), envp.data());
+                error = errno;
+            }
+            switch (error) {
+            case EACCES:
+                denied = true;
+                break;
+            case ENOENT:
+            case ENOTDIR:
+            case ESTALE:
+            case ENODEV:
+            case ETIMEDOUT:
+                break;
+            default:
+                childFail(program.c_str(), error);
+            }
+        }
+        childFail(program.c_str(), denied ? EACCES : ENOENT);
     }
 
     result.pid = int(pid);

@@ -5,11 +5,14 @@
 #include "tests/core/boxuser.h"
 #include "tests/support/testsupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -185,6 +188,9 @@ private slots:
         QFETCH(int, uid);
         // The child writes the error in perror's form and ends with 127.
         const ChildResult r = runInChild([wait, uid] {
+            // Folders every user may search: the test's own stand-in folder is
+            // closed to the box user, whose search would end in "permission denied".
+            ::setenv("PATH", "/bin:/usr/bin", 1);
             const ProcessHandling::RunResult res =
                 ProcessHandling::runProgram("zv-no-such-program", {}, uid, false, false, wait);
             const int status = wait ? res.exitCode : reap(res.pid);
@@ -194,6 +200,67 @@ private slots:
         QVERIFY(r.exitedWith(0));
         QCOMPARE(r.out, wait ? QByteArray("127 1 127\n") : QByteArray("0 1 127\n"));
         QCOMPARE(r.err, QByteArray("zv-no-such-program: No such file or directory\n"));
+    }
+
+    void pathSearch_data()
+    {
+        // PATH is made of the folders named here, in order: "noexec" holds the
+        // program without execute bits, "private" holds it in a folder only
+        // root may enter, "public" holds a runnable one that ends with 5.
+        QTest::addColumn<QStringList>("path");
+        QTest::addColumn<int>("uid");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("unrunnable file passed over") << QStringList{"noexec", "public"} << 0 << 5 << QByteArray();
+        QTest::newRow("only an unrunnable file")
+            << QStringList{"noexec"} << 0 << 127 << QByteArray("zv-searched: Permission denied\n");
+        QTest::newRow("unrunnable file, then nothing")
+            << QStringList{"noexec", "empty"} << 0 << 127 << QByteArray("zv-searched: Permission denied\n");
+        // The search is made as the user the child has become.
+        QTest::newRow("as the box user, a folder it may not enter")
+            << QStringList{"private", "public"} << 1000 << 5 << QByteArray();
+        QTest::newRow("as root, the same folders") << QStringList{"private", "public"} << 0 << 3 << QByteArray();
+    }
+
+    void pathSearch()
+    {
+        QFETCH(QStringList, path);
+        QFETCH(int, uid);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, err);
+        // The box user has to reach these folders, so they live in a
+        // temporary folder of their own that others may enter.
+        QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/zvtest-path-XXXXXX"));
+        QVERIFY(tmp.isValid());
+        const QString base = tmp.path();
+        QVERIFY(::chmod(QFile::encodeName(base).constData(), 0755) == 0);
+        auto program = [&base](const QString &dir, const QByteArray &body, mode_t dirMode, mode_t fileMode) {
+            const QString folder = base + "/" + dir;
+            QDir().mkpath(folder);
+            const QString file = folder + "/zv-searched";
+            return writeFile(file, "#!/bin/sh\n" + body + "\n")
+                && ::chmod(QFile::encodeName(file).constData(), fileMode) == 0
+                && ::chmod(QFile::encodeName(folder).constData(), dirMode) == 0;
+        };
+        QVERIFY(program("noexec", "exit 1", 0755, 0644));
+        QVERIFY(program("private", "exit 3", 0700, 0755));
+        QVERIFY(program("public", "exit 5", 0755, 0755));
+        QVERIFY(QDir().mkpath(base + "/empty"));
+        QStringList folders;
+        for (const QString &dir : path)
+            folders << base + "/" + dir;
+        const QByteArray pathValue = folders.join(':').toUtf8();
+
+        const ChildResult r = runInChild([&pathValue, uid] {
+            ::setenv("PATH", pathValue.constData(), 1);
+            const ProcessHandling::RunResult res =
+                ProcessHandling::runProgram("zv-searched", {}, uid, false, false, true);
+            std::printf("%d\n", res.exitCode);
+            return 0;
+        });
+        QVERIFY2(r.exitedWith(0), r.err.constData());
+        QCOMPARE(r.out, QByteArray::number(exitCode) + "\n");
+        QCOMPARE(r.err, err);
     }
 
     void runAsAnotherUser()

@@ -193,19 +193,24 @@ private slots:
         QVERIFY2(r.exitedWith(0), r.err.constData());
         QCOMPARE(r.out, QByteArray("1000 1000\n"));
 
-        // A process that can no longer change its groups ends with status 1.
+        // A process that can no longer change its groups ends with status 1,
+        // after the bare line on standard error and the critical message.
         const ChildResult failed = runInChild([] {
             if (::setgid(2000) != 0 || ::setuid(2000) != 0)
                 return 2;
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+                std::fprintf(stderr, "[%s|%d|%s]\n", context.category, int(type), qPrintable(message));
+            });
             SystemSpecific::dropPrivilegesOrDie();
             std::printf("still running\n");
             return 0;
         });
         QVERIFY(failed.exitedWith(1));
         QVERIFY(!failed.out.contains("still running"));
-        QVERIFY2(failed.err.startsWith("setuid: Unable to drop user privileges: Operation not permitted"),
+        // (The sanitizer's leak check may add its own lines behind, at the exit.)
+        QVERIFY2(failed.err.startsWith("setuid: Unable to drop user privileges: Operation not permitted"
+                                       "[systemspecific|2|setuid: Unable to drop user privileges: Operation not permitted]\n"),
                  failed.err.constData());
-        QVERIFY(!failed.err.startsWith("setuid: Unable to drop user privileges: Operation not permitted\n"));
     }
 
     void binaryBaseDir()
