@@ -63,30 +63,33 @@ public:
     // back to fallback.ini when the database cannot be opened.
     void init();
 
-    // ---- reading the own module and the common keys (absent key: warning)
-    QVariant getValue(const QString &key) const;                  // absent: ""
-    Q_INVOKABLE QString getString(const QString &key) const;      // absent: ""
-    Q_INVOKABLE QStringList getStringList(const QString &key) const; // split at '|'
-    Q_INVOKABLE int getInt(const QString &key) const;             // absent: -1
-    Q_INVOKABLE bool getBool(const QString &key) const;           // absent: false
-    Q_INVOKABLE QString getBoxId() const;
-    QStringList getLoggingRules() const;
+    // Reading: by key from the own module and the common keys (an absent key
+    // gives a warning), or by module and key from the settings table (read
+    // once, then cached). The invokable ones are declared in the order the
+    // user interface's meta-object lists them.
 
-    // ---- reading another module's key from the settings table (cached)
-    QVariant getValue(const QString &module, const QString &key); // absent: invalid
+    // True when "LOGLEVEL" is "DEBUG" in any case.
+    Q_INVOKABLE bool hasDebugLogLevel() const;
+    Q_INVOKABLE QString getString(const QString &key) const; // absent: ""
     Q_INVOKABLE QString getString(const QString &module, const QString &key);
+    Q_INVOKABLE QStringList getStringList(const QString &key) const; // split at '|'
     Q_INVOKABLE QStringList getStringList(const QString &module, const QString &key);
+    Q_INVOKABLE int getInt(const QString &key) const; // absent: -1
     Q_INVOKABLE int getInt(const QString &module, const QString &key); // absent: 0
+    Q_INVOKABLE bool getBool(const QString &key) const; // absent: false
     Q_INVOKABLE bool getBool(const QString &module, const QString &key);
+    // True while "BOXID" is empty, "init" or "system".
+    Q_INVOKABLE bool isUninitialized() const;
+    Q_INVOKABLE QString getBoxId() const;
+
+    QVariant getValue(const QString &key) const; // absent: ""
+    QVariant getValue(const QString &module, const QString &key); // absent: invalid
+    QStringList getLoggingRules() const;
 
     // True when the settings come from the fallback file.
     bool isUsingFallbackConfig() const;
     // True for the keys that belong to the module "common".
     bool isCommonSetting(const QString &key) const;
-    // True while "BOXID" is empty, "init" or "system".
-    Q_INVOKABLE bool isUninitialized() const;
-    // True when "LOGLEVEL" is "DEBUG" in any case.
-    Q_INVOKABLE bool hasDebugLogLevel() const;
     // Sets the Logger's level from a level word and stores it; false for an unknown word.
     bool setLogLevel(const QString &level);
 

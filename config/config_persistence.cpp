@@ -77,8 +77,10 @@ QString zvconfig::loggableValue(const QString &key, const QString &value)
     if (isPasswordKey(key))
         return QStringLiteral("********");
     if (key == CONFIG_PROXY || key == CONFIG_WEBPROXY) {
-        // "scheme://user:password@host:port" or "user:password@host:port"
-        static const QRegularExpression credentials(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*://)?[^/@]*@"));
+        // "scheme://user:password@host:port" or "user:password@host:port".
+        // Everything up to the last "@" goes: a password written without
+        // escapes may hold "@" or "/" itself.
+        static const QRegularExpression credentials(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*://)?.*@"));
         QString masked = value;
         masked.replace(credentials, QStringLiteral("\\1********@"));
         return masked;

@@ -230,8 +230,11 @@ bool ZvSqlDatabase::updateDatabase()
     }
 
     if (failed) {
-        // Every change of this run goes, and the version row keeps the old version.
-        qCCritical(lcSqliteDb, "Failed to update %s database to version %d", qUtf8Printable(type), target);
+        // Every change of this run goes, and the version row keeps the old
+        // version. The general line is for a run that stopped short of the
+        // target; the step's own line is written for every failed step.
+        if (quint32(failedStep) < quint32(target))
+            qCCritical(lcSqliteDb, "Failed to update %s database to version %d", qUtf8Printable(type), target);
         qCCritical(lcSqliteDb, "Upgrade step %d of the %s database failed; it stays at version %d", failedStep,
                    qUtf8Printable(type), stored);
         db.rollback();
@@ -247,7 +250,6 @@ bool ZvSqlDatabase::updateDatabase()
         ok = q.exec();
     }
     if (!ok) {
-        qCCritical(lcSqliteDb, "Failed to update %s database to version %d", qUtf8Printable(type), target);
         db.rollback();
         return false;
     }

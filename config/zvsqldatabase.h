@@ -90,6 +90,11 @@ protected:
     // Creates a missing file empty with `mode`, never through a symbolic link.
     static bool createPrivateFile(const QString &path, unsigned int mode);
 
+private:
+    QRecursiveMutex *mMutex; // guards connectToDatabase() and deinit()
+    const quint64 mId;       // finds this object's state among the thread's
+
+protected:
     // Upgrade steps by the stored version they upgrade from.
     QMap<int, std::function<bool()>> upgradeSteps;
     // Keep a connection that is read-only or whose open or upgrade failed.
@@ -104,7 +109,4 @@ protected:
 private:
     SqlThreadState &threadState() const;
     bool hasThreadState() const;
-
-    QRecursiveMutex *mMutex;
-    const quint64 mId; // tells this object's per-thread state apart from others'
 };

@@ -2,6 +2,7 @@
 // an object of its own (no store is opened), and the shared download counter.
 
 #include "config/config.h"
+#include "config/config_p.h"
 #include "config/sharedrefcounter.h"
 
 #include "tests/support/logcapture.h"
@@ -9,6 +10,7 @@
 
 #include "core/logger.h"
 
+#include <QMetaMethod>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -37,6 +39,43 @@ private slots:
         QCOMPARE(config.getString(CONFIG_BOXMODE), QString());
         QVERIFY(!config.hasDebugLogLevel());
         QCOMPARE(log.count(QStringLiteral("Trying to get unknown setting '")), 3);
+    }
+
+    void invokablesForTheUserInterface()
+    {
+        const QMetaObject &mo = Config::staticMetaObject;
+        QStringList methods;
+        for (int i = mo.methodOffset(); i < mo.methodCount(); ++i) {
+            if (mo.method(i).methodType() == QMetaMethod::Method)
+                methods << QString::fromLatin1(mo.method(i).methodSignature());
+        }
+        QCOMPARE(methods, (QStringList{"hasDebugLogLevel()", "getString(QString)", "getString(QString,QString)",
+                                       "getStringList(QString)", "getStringList(QString,QString)", "getInt(QString)",
+                                       "getInt(QString,QString)", "getBool(QString)", "getBool(QString,QString)",
+                                       "isUninitialized()", "getBoxId()"}));
+    }
+
+    void valuesInLogLines_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("proxy password") << "PROXY_PASS" << "s3cret" << "********";
+        QTest::newRow("web proxy password") << "WEBPROXY_PASS" << "" << "********";
+        QTest::newRow("proxy without credentials") << "PROXY" << "http://proxy:3128" << "http://proxy:3128";
+        QTest::newRow("proxy with credentials") << "PROXY" << "http://u:pw@proxy:3128" << "http://********@proxy:3128";
+        QTest::newRow("no scheme") << "WEBPROXY" << "u:pw@proxy:3128" << "********@proxy:3128";
+        QTest::newRow("password with @") << "PROXY" << "http://u:p@ss@proxy" << "http://********@proxy";
+        QTest::newRow("password with /") << "WEBPROXY" << "http://u:p/ss@proxy" << "http://********@proxy";
+        QTest::newRow("other key") << "SERVER" << "u:pw@server" << "u:pw@server";
+    }
+
+    void valuesInLogLines()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, logged);
+        QCOMPARE(zvconfig::loggableValue(key, value), logged);
     }
 
     void commonKeys()

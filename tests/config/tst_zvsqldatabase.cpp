@@ -214,7 +214,8 @@ private slots:
             QVERIFY(!hasTable(name, QStringLiteral("step%1").arg(s)));
         QVERIFY(!db.isOpen());
         QCOMPARE(log.count(QStringLiteral("Failed to update to version %1").arg(failing)), 1);
-        QCOMPARE(log.count(QStringLiteral("Failed to update %1 database to version 3").arg(name)), 1);
+        // The general line only when the run stopped below the target.
+        QCOMPARE(log.count(QStringLiteral("Failed to update %1 database to version 3").arg(name)), failing < 3 ? 1 : 0);
         QCOMPARE(log.count(QStringLiteral("Upgrade step %1 of the %2 database failed; it stays at version %3")
                                .arg(failing)
                                .arg(name)
@@ -222,6 +223,28 @@ private slots:
                  1);
         QCOMPARE(log.count(name + QStringLiteral(".db is not readable")), 1);
         QCOMPARE(log.count(QStringLiteral("Updating ")), 0);
+    }
+
+    void versionRowThatCannotBeWritten()
+    {
+        // A version that can be read but not rewritten: the steps' work goes
+        // with the rollback and the open fails, without the line for a run
+        // that stopped below the target.
+        const QString name = uniqueName();
+        QVERIFY(dbtest::exec(dbPath(name), {QStringLiteral("CREATE TABLE items (id INTEGER)"),
+                                            QStringLiteral("CREATE VIEW version AS SELECT 1 AS ver")}));
+        TestDb db(name, 3);
+        db.addStep(1, true);
+        db.addStep(2, true);
+        LogCapture log;
+        db.connectToDatabase();
+        QCOMPARE(db.ran, (QList<int>{1, 2}));
+        QVERIFY(!db.isOpen());
+        QVERIFY(!hasTable(name, QStringLiteral("step1")));
+        QVERIFY(!hasTable(name, QStringLiteral("step2")));
+        QCOMPARE(versions(name), QStringList{QStringLiteral("1")});
+        QCOMPARE(log.count(QStringLiteral("Failed to update ")), 0);
+        QCOMPARE(log.count(name + QStringLiteral(".db is not readable")), 1);
     }
 
     void failedUpgradeIsTriedAgainOnAnotherThread()
