@@ -191,7 +191,7 @@ QHash<QString, QStringList> MiscCommon::getAvailableTimezones()
         if (!id.contains('/'))
             continue;
         const QString text = QString::fromUtf8(id);
-        qCDebug(lcMisc) << "TZ: " << text;
+        qCDebug(lcMisc, "TZ: %s", id.constData());
         QStringList parts = text.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         if (parts.isEmpty())
             continue;

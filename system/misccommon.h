@@ -26,7 +26,8 @@ public:
     // ---- safe restart and stop of a tool, text/number/time helpers, command lines (misccommon.cpp)
 
     // Kills the running instance of this tool (owner of its bus name). True when
-    // none runs or the signal was delivered; false when its pid cannot be had.
+    // none runs or the signal was delivered; false when its pid cannot be had
+    // or the signal was refused.
     static bool killExistingToolInstance();
     // Restarts / stops a tool through the supervisor when it runs and agrees,
     // else through the init system (ServiceInstance); the result of whichever did it.

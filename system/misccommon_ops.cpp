@@ -211,10 +211,17 @@ bool MiscCommon::writeChecksumFileForDirectory(const QDir &dir, const QString &f
     // The map is made before the checksum file is touched.
     const QMap<QString, QByteArray> sums = getChecksumsForDirectory(dir.absolutePath(), salted, skipDataTypes);
     const QString path = dir.filePath(fileName);
+    // A folder of that name is never replaced by the file.
+    if (QFileInfo(path).isDir()) {
+        qCCritical(lcMiscOps, "Could not delete existing checksum file");
+        return false;
+    }
     // Written beside the old file and renamed over it: a failed write leaves the
     // old file, never a truncated one that looks complete.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so a failing write is seen by QSaveFile itself: a buffered one
+    // failing in commit()'s flush would still be renamed over the old file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         qCCritical(lcMiscOps, "Could not write checksum file");
         return false;
     }
@@ -227,7 +234,11 @@ bool MiscCommon::writeChecksumFileForDirectory(const QDir &dir, const QString &f
         }
     }
     if (!file.commit()) {
-        qCCritical(lcMiscOps, "Could not write checksum file");
+        // A failed rename means the old entry could not be replaced.
+        if (file.error() == QFileDevice::RenameError)
+            qCCritical(lcMiscOps, "Could not delete existing checksum file");
+        else
+            qCCritical(lcMiscOps, "Could not write checksum file");
         return false;
     }
     return true;

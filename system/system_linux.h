@@ -86,7 +86,8 @@ public:
     // not a plain host name (digits, a-z and "-", at most 127, not empty) is refused
     // before anything is touched: false. Otherwise true, even when hostname1 refused.
     static bool setHostName(const QString &name, bool updateHosts);
-    // Sets the clock through timedate1, else directly; true when the clock was set.
+    // Sets the clock through timedate1, else directly; true when the clock was set
+    // (an invalid time is refused: false).
     static bool setTime(const QDateTime &time);
     // Switches network time on or off through timedate1 (a warning on failure).
     static void setSystemTimesync(bool enable);
@@ -152,7 +153,8 @@ public:
     static double getCpuUsage();
     // The processor's model name, or an empty text.
     static QString getCpuModel();
-    // Byte counters of a network interface; 0 when they cannot be read.
+    // Byte counters of a network interface; 0 when they cannot be read or the
+    // name is no single entry of /sys/class/net.
     static qint64 getDownloadTraffic(QString interface);
     static qint64 getUploadTraffic(QString interface);
     // Temperatures reported by sensors for the cores / the numbered sensors.

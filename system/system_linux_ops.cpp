@@ -124,14 +124,23 @@ bool _p_setTime_systemd(qint64 milliseconds)
 // Writes `content` over `path` through a temporary file in the same folder, so
 // a failed write never leaves a half-written file. When the file cannot be
 // replaced by a rename (a file mounted on its own, as /etc/hosts often is in
-// containers), it is written in place instead.
+// containers, or a folder that takes no new file), it is written in place
+// instead. A write that failed (a full disk) never falls back: truncating the
+// old file then would lose it.
 bool replaceFileContent(const QString &path, const QByteArray &content)
 {
     QSaveFile save(path);
-    if (save.open(QIODevice::WriteOnly)) {
-        if (save.write(content) == content.size() && save.commit())
+    // Unbuffered: a buffered write that fails only when commit() flushes it is
+    // not seen by QSaveFile, which then renames the short file over the old one.
+    if (save.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (save.write(content) != content.size()) {
+            save.cancelWriting();
+            return false;
+        }
+        if (save.commit())
             return true;
-        save.cancelWriting();
+        if (save.error() != QFileDevice::RenameError)
+            return false;
     }
     QFile direct(path);
     if (!direct.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -308,6 +317,9 @@ bool startDetachedAsBoxUser(const QByteArray &program, const QList<QByteArray> &
             if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(BOX_GROUP_ID) != 0
                 || ::setuid(BOX_USER_ID) != 0 || ::getuid() != BOX_USER_ID)
                 ::_exit(127);
+            // Descriptors opened by root (the system bus connection, databases)
+            // must not stay open in a program of the box user.
+            ::close_range(3, ~0U, 0);
         }
         ::execvpe(argv[0], argv.data(), envp.data());
         ::_exit(127);
@@ -341,6 +353,14 @@ quint64 readMeminfo(const char *key)
         in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     }
     return 0;
+}
+
+// An interface name is one entry of /sys/class/net: a name that climbs out of
+// it ("..", "a/b") would read some other file as the counter.
+bool isInterfaceName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
 qint64 readCounter(const QString &path)
@@ -413,6 +433,12 @@ bool SystemSpecific::setHostName(const QString &name, bool updateHosts)
 
 bool SystemSpecific::setTime(const QDateTime &time)
 {
+    // An invalid time (a date that did not parse) would read as 1970 and set
+    // the box's clock back to then.
+    if (!time.isValid()) {
+        qCWarning(lcSysOps, "Refusing to set the clock to an invalid time");
+        return false;
+    }
     const qint64 ms = time.toMSecsSinceEpoch();
     if (_p_setTime_systemd(ms))
         return true;
@@ -654,13 +680,13 @@ QString SystemSpecific::getCpuModel()
 qint64 SystemSpecific::getDownloadTraffic(QString interface)
 {
     static const QString pattern = QStringLiteral("/sys/class/net/%1/statistics/rx_bytes");
-    return readCounter(pattern.arg(interface));
+    return isInterfaceName(interface) ? readCounter(pattern.arg(interface)) : 0;
 }
 
 qint64 SystemSpecific::getUploadTraffic(QString interface)
 {
     static const QString pattern = QStringLiteral("/sys/class/net/%1/statistics/tx_bytes");
-    return readCounter(pattern.arg(interface));
+    return isInterfaceName(interface) ? readCounter(pattern.arg(interface)) : 0;
 }
 
 QList<float> SystemSpecific::getCoreTemperatures()

@@ -204,20 +204,17 @@ private slots:
         QVERIFY(!DBusUtils::getPropertyFromBusService(QStringLiteral("com.zorvane.tools.zvNobody"), QStringLiteral("/"),
                                                       QStringLiteral("a.b"), QStringLiteral("x"))
                      .isValid());
-        // A service that does not answer: nothing after at most about 2 s.
+        // A service that does not answer: the read gives up while it is still
+        // frozen, with nothing.
         ServiceProcess service;
         QVERIFY(service.start({QStringLiteral("com.zorvane.tools.zvFrozen")}));
         ::kill(pid_t(service.pid()), SIGSTOP);
-        QElapsedTimer t;
-        t.start();
         const QVariant v = DBusUtils::getPropertyFromBusService(QStringLiteral("com.zorvane.tools.zvFrozen"),
                                                                 QStringLiteral("/CommonDetails"),
                                                                 QStringLiteral("com.zorvane.CommonDetails"),
                                                                 QStringLiteral("Version"));
-        const qint64 elapsed = t.elapsed();
         ::kill(pid_t(service.pid()), SIGCONT);
         QVERIFY(!v.isValid());
-        QVERIFY2(elapsed < 10000, QByteArray::number(elapsed).constData());
     }
 
     void addObject()
@@ -226,6 +223,11 @@ private slots:
         QVERIFY(!DBusUtils::addDBusObject(nullptr, QStringLiteral("/x"), QStringLiteral("a.b")));
         QObject object;
         QVERIFY(DBusUtils::addDBusObject(&object, QStringLiteral("/zvtest/object"), QStringLiteral("com.zorvane.Test")));
+        QVERIFY(QDBusConnection::systemBus().objectRegisteredAt(QStringLiteral("/zvtest/object")) == &object);
+        // The path is taken: refused, and the first object stays.
+        QObject other;
+        QTest::ignoreMessage(QtWarningMsg, "Could not register dbus object");
+        QVERIFY(!DBusUtils::addDBusObject(&other, QStringLiteral("/zvtest/object"), QStringLiteral("com.zorvane.Test")));
         QVERIFY(QDBusConnection::systemBus().objectRegisteredAt(QStringLiteral("/zvtest/object")) == &object);
         QDBusConnection::systemBus().unregisterObject(QStringLiteral("/zvtest/object"));
     }

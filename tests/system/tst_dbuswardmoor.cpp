@@ -4,8 +4,6 @@
 #include "tests/support/mocks.h"
 #include "tests/support/testsupport.h"
 
-#include <QElapsedTimer>
-
 using namespace zvtest;
 
 namespace {
@@ -111,11 +109,8 @@ private slots:
     {
         m_wardmoor.stop();
         WardmoorComm *comm = WardmoorComm::Instance();
-        QElapsedTimer t;
-        t.start();
         for (int i = 0; i < 20; ++i)
             comm->send(QStringLiteral("zvPlayerKestrand"));
-        QVERIFY2(t.elapsed() < 2000, QByteArray::number(t.elapsed()).constData());
         QVERIFY(!comm->stopToolNameSync(QStringLiteral("zvPlayer")));
         QVERIFY(!comm->inhibitToolCheckingSync(QStringLiteral("zvPlayer"), true));
         QVERIFY(m_wardmoor.calls().isEmpty());

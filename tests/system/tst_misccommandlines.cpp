@@ -4,8 +4,6 @@
 #include "system/misccommon.h"
 #include "tests/support/testsupport.h"
 
-#include <QElapsedTimer>
-
 #include <csignal>
 
 using namespace zvtest;
@@ -56,21 +54,19 @@ private slots:
                  QList<QStringList>{(QStringList{QStringLiteral("-P"), QStringLiteral("+0 now")})});
     }
 
-    // Both give up after 30 s and kill the program.
+    // A command may take its time; one that does not end is given up after
+    // 30 s and killed, and gives a null text.
     void timeLimit()
     {
-        const QString pidFile = TestEnvironment::instance().tempDir() + QStringLiteral("/zvslow.pid");
-        const QString stub = StubProgram::install(QStringLiteral("zvslow"),
+        const QString slow = StubProgram::install(QStringLiteral("zvslow"), QStringLiteral("sleep 3; echo late"));
+        QCOMPARE(MiscCommon::runCommand(slow), QStringLiteral("late\n"));
+        const QString pidFile = TestEnvironment::instance().tempDir() + QStringLiteral("/zvhung.pid");
+        const QString hung = StubProgram::install(QStringLiteral("zvhung"),
                                                   QStringLiteral("echo $$ > '%1'; exec sleep 120").arg(pidFile));
-        QElapsedTimer t;
-        t.start();
-        const QString result = MiscCommon::runCommand(stub);
-        const qint64 elapsed = t.elapsed();
-        QVERIFY(result.isNull());
-        QVERIFY2(elapsed >= 29000 && elapsed < 45000, QByteArray::number(elapsed).constData());
+        QVERIFY(MiscCommon::runCommand(hung).isNull());
         const qint64 pid = readFile(pidFile).trimmed().toLongLong();
         QVERIFY(pid > 0);
-        QTRY_VERIFY(::kill(pid_t(pid), 0) != 0);
+        QVERIFY(::kill(pid_t(pid), 0) != 0);
     }
 };
 

@@ -338,6 +338,31 @@ private slots:
         QVERIFY(!MiscCommon::writeChecksumFileForDirectory(QDir(ro), QStringLiteral("old.md5"), false, true));
         QCOMPARE(readFile(ro + QStringLiteral("/old.md5")), QByteArray("old complete content\n"));
         QVERIFY(unmount(ro));
+        // A full disk: the new lines fit nowhere, and the old file stays whole
+        // (not replaced by the short new one).
+        const QString full = TestEnvironment::instance().makeDir(QStringLiteral("tree-full"));
+        QCOMPARE(::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", 0, "size=16k"), 0);
+        QVERIFY(writeFile(full + QStringLiteral("/old.md5"), "old complete content\n"));
+        for (int i = 0; i < 100; ++i) // names enough for lines longer than one page
+            QVERIFY(writeFile(full + QStringLiteral("/d/file-with-a-long-name-%1.bin").arg(i), QByteArray()));
+        {
+            QFile filler(full + QStringLiteral("/filler.txt"));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray page(4096, 'f');
+            while (filler.write(page) == page.size()) {
+            }
+        }
+        QTest::ignoreMessage(QtCriticalMsg, "Unexpected amount of bytes written when writing checksum file");
+        QVERIFY(!MiscCommon::writeChecksumFileForDirectory(QDir(full), QStringLiteral("old.md5"), false, true));
+        QCOMPARE(readFile(full + QStringLiteral("/old.md5")), QByteArray("old complete content\n"));
+        QCOMPARE(QDir(full).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("filler.txt"), QStringLiteral("old.md5")}));
+        QVERIFY(unmount(full));
+        // The name of a folder that cannot be replaced by the file.
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/taken.md5/inside")));
+        QTest::ignoreMessage(QtCriticalMsg, "Could not delete existing checksum file");
+        QVERIFY(!MiscCommon::writeChecksumFileForDirectory(QDir(dir), QStringLiteral("taken.md5"), false, true));
+        QVERIFY(QFileInfo(dir + QStringLiteral("/taken.md5/inside")).isDir());
         // A directory that does not exist yields an empty map.
         QVERIFY(MiscCommon::getChecksumsForDirectory(dir + QStringLiteral("/missing"), false, false).isEmpty());
     }

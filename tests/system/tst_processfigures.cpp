@@ -1,7 +1,9 @@
 // Process figures from /proc of real child processes that hold known memory,
-// handles, threads and disk input/output, and of a private network namespace.
+// handles, threads and disk input/output, of a private network namespace, and
+// of fixture texts bind-mounted over the /proc files of a paused child.
 
 #include "system/system_linux.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/mocks.h"
 #include "tests/support/testsupport.h"
 
@@ -68,13 +70,209 @@ bool sendOverLoopback(qint64 total)
     return true;
 }
 
+// A stat line of `pieces` blank-separated pieces: pid, command name, state,
+// then numbers, with the thread count as piece 19 and the start time in
+// clock ticks as piece 21 where the line is long enough.
+QByteArray statLine(int pieces, qint64 threads, const QByteArray &startTicks)
+{
+    QByteArray line = "4242 (zvFixture) S";
+    for (int i = 3; i < pieces; ++i) {
+        line += ' ';
+        line += i == 19 ? QByteArray::number(threads) : i == 21 ? startTicks : QByteArray::number(i);
+    }
+    return line + '\n';
+}
+
+qint64 readFigure(const QString &figure, qint64 pid)
+{
+    if (figure == QLatin1String("memory"))
+        return SystemSpecific::getProcessMemoryUsage(pid);
+    if (figure == QLatin1String("swap"))
+        return SystemSpecific::getProcessVirtualMemoryUsage(pid);
+    if (figure == QLatin1String("read"))
+        return SystemSpecific::getProcessReadRate(pid);
+    if (figure == QLatin1String("write"))
+        return SystemSpecific::getProcessWriteRate(pid);
+    if (figure == QLatin1String("receive"))
+        return SystemSpecific::getProcessNetworkReceiveRate(pid);
+    if (figure == QLatin1String("send"))
+        return SystemSpecific::getProcessNetworkSendRate(pid);
+    if (figure == QLatin1String("threads"))
+        return SystemSpecific::getProcessThreadCount(pid);
+    return -12345;
+}
+
+// A paused child whose /proc files are covered, one at a time, by fixture
+// files (bind mounts in the test's private mount namespace), so the parsing
+// can be shown the texts the kernel may give.
+class FixtureProcess
+{
+public:
+    ~FixtureProcess()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool start()
+    {
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+        return m_pid > 0;
+    }
+    qint64 pid() const { return m_pid; }
+
+    // Puts `contents` over /proc/PID/<file> ("status", "io", "stat" or
+    // "net/dev"; the latter by covering the whole net folder).
+    bool cover(const QString &file, const QByteArray &contents)
+    {
+        uncover();
+        const QString dir = TestEnvironment::instance().makeDir(QStringLiteral("procfixture"));
+        const bool net = file == QLatin1String("net/dev");
+        if (!writeFile(dir + (net ? QStringLiteral("/dev") : QStringLiteral("/file")), contents))
+            return false;
+        m_target = QStringLiteral("/proc/%1/%2").arg(m_pid).arg(net ? QStringLiteral("net") : file);
+        if (!bindMount(net ? dir : dir + QStringLiteral("/file"), m_target)) {
+            m_target.clear();
+            return false;
+        }
+        return true;
+    }
+    void uncover()
+    {
+        if (!m_target.isEmpty())
+            unmount(m_target);
+        m_target.clear();
+    }
+
+private:
+    pid_t m_pid = -1;
+    QString m_target;
+};
+
 } // namespace
 
 class TestProcessFigures : public QObject
 {
     Q_OBJECT
 
+    FixtureProcess m_fixture;
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(inPrivateMountNamespace());
+        QVERIFY(m_fixture.start());
+    }
+
+    // The texts of /proc as the figures read them, through fixture files.
+    void figuresFromFixtures_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("figure");
+        QTest::addColumn<qint64>("value");
+        const QString status = QStringLiteral("status"), io = QStringLiteral("io"), net = QStringLiteral("net/dev"),
+                      stat = QStringLiteral("stat");
+        const QByteArray noSwap = "Name:\tzvPlayer\nUmask:\t0022\nVmRSS:\t    2048 kB\nThreads:\t3\n";
+        QTest::newRow("resident memory in kB") << status << noSwap << QStringLiteral("memory") << qint64(2097152);
+        QTest::newRow("no swap line") << status << noSwap << QStringLiteral("swap") << qint64(0);
+        const QByteArray big = "VmRSS:\t4194304 kB\nVmSwap:\t3145728 kB\n";
+        QTest::newRow("memory of 4 GiB") << status << big << QStringLiteral("memory") << (qint64(4) << 30);
+        QTest::newRow("swap of 3 GiB") << status << big << QStringLiteral("swap") << (qint64(3) << 30);
+        // Only the first word of a line is a key.
+        QTest::newRow("key later in a line")
+            << status << QByteArray("Name:\tVmRSS:\nVmRSS:\t4 kB\n") << QStringLiteral("memory") << qint64(4096);
+        QTest::newRow("value not a number")
+            << status << QByteArray("VmRSS:\tmany kB\nVmRSS:\t4 kB\n") << QStringLiteral("memory") << qint64(0);
+        QTest::newRow("empty status") << status << QByteArray() << QStringLiteral("memory") << qint64(0);
+
+        const QByteArray ioText = "rchar: 10\nwchar: 20\nsyscr: 1\nsyscw: 2\nread_bytes: 3000000000\n"
+                                  "write_bytes: 4096\ncancelled_write_bytes: 0\n";
+        QTest::newRow("read total past 32 bits") << io << ioText << QStringLiteral("read") << qint64(3000000000LL);
+        QTest::newRow("write total") << io << ioText << QStringLiteral("write") << qint64(4096);
+        QTest::newRow("io without the key") << io << QByteArray("rchar: 10\n") << QStringLiteral("write") << qint64(0);
+
+        const QByteArray head = "Inter-|   Receive                                                |  Transmit\n"
+                                " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets "
+                                "errs drop fifo colls carrier compressed\n";
+        QTest::newRow("headings only, receive") << net << head << QStringLiteral("receive") << qint64(0);
+        QTest::newRow("headings only, send") << net << head << QStringLiteral("send") << qint64(0);
+        const QByteArray two = head
+            + "    lo:    1000      10    0    0    0     0          0         0     1000      10    0    0    0     0"
+              "       0          0\n"
+              "  eth0: 3000000000  20    0    0    0     0          0         0     5000      30    0    0    0     0"
+              "       0          0\n";
+        QTest::newRow("lo and eth0, receive") << net << two << QStringLiteral("receive") << qint64(3000001000LL);
+        QTest::newRow("lo and eth0, send") << net << two << QStringLiteral("send") << qint64(6000);
+        // A short line has a received column but no transmitted one; a piece
+        // that is no number adds nothing.
+        const QByteArray odd = head + "  wg0: 7\n  x0: abc 1 0 0 0 0 0 0 def 1 0 0 0 0 0 0\n";
+        QTest::newRow("short line, receive") << net << odd << QStringLiteral("receive") << qint64(7);
+        QTest::newRow("short line, send") << net << odd << QStringLiteral("send") << qint64(0);
+
+        QTest::newRow("stat of 20 pieces") << stat << statLine(20, 7, "0") << QStringLiteral("threads") << qint64(7);
+        QTest::newRow("stat of 19 pieces") << stat << statLine(19, 7, "0") << QStringLiteral("threads") << qint64(0);
+        QTest::newRow("stat of 52 pieces") << stat << statLine(52, 9, "100") << QStringLiteral("threads") << qint64(9);
+    }
+    void figuresFromFixtures()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, figure);
+        QFETCH(qint64, value);
+        QVERIFY(m_fixture.cover(file, contents));
+        const qint64 read = readFigure(figure, m_fixture.pid());
+        m_fixture.uncover();
+        QCOMPARE(read, value);
+    }
+
+    // The start time counts whole seconds after the boot moment that the
+    // current time and the uptime give.
+    void creationTimeFromFixtures_data()
+    {
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<QByteArray>("ticks");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<qint64>("seconds");
+        long tps = ::sysconf(_SC_CLK_TCK);
+        if (tps <= 0)
+            tps = 100;
+        QTest::newRow("21 pieces") << 21 << QByteArray("0") << false << qint64(0);
+        QTest::newRow("2.5 s") << 22 << QByteArray::number(qint64(tps) * 5 / 2) << true << qint64(2);
+        QTest::newRow("just under 3 s") << 22 << QByteArray::number(qint64(tps) * 3 - 1) << true << qint64(2);
+        QTest::newRow("not a number") << 22 << QByteArray("soon") << true << qint64(0);
+        // Beyond 32 bits of clock ticks (more than 497 days at 100 per second).
+        QTest::newRow("5e9 ticks") << 52 << QByteArray("5000000000") << true << qint64(5000000000LL / tps);
+    }
+    void creationTimeFromFixtures()
+    {
+        QFETCH(int, pieces);
+        QFETCH(QByteArray, ticks);
+        QFETCH(bool, valid);
+        QFETCH(qint64, seconds);
+        QVERIFY(m_fixture.cover(QStringLiteral("stat"), statLine(pieces, 1, ticks)));
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        const qint64 uptimeBefore = SystemSpecific::getUptime();
+        const QDateTime created = SystemSpecific::getProcessCreationTime(m_fixture.pid());
+        const qint64 uptimeAfter = SystemSpecific::getUptime();
+        const QDateTime after = QDateTime::currentDateTimeUtc();
+        m_fixture.uncover();
+        QCOMPARE(created.isValid(), valid);
+        if (!valid)
+            return;
+        QCOMPARE(created.timeSpec(), Qt::UTC);
+        const QDateTime earliest = before.addSecs(seconds - uptimeAfter);
+        const QDateTime latest = after.addSecs(seconds - uptimeBefore);
+        QVERIFY2(created >= earliest && created <= latest,
+                 qPrintable(created.toString(Qt::ISODateWithMs) + QLatin1Char(' ') + earliest.toString(Qt::ISODateWithMs)
+                            + QLatin1Char(' ') + latest.toString(Qt::ISODateWithMs)));
+    }
+
     void figuresOfAServiceProcess()
     {
         ServiceProcessSpec setup;
@@ -208,7 +406,12 @@ private slots:
     void pidOfATool()
     {
         ZV_REQUIRE_SYSTEM_BUS();
-        QCOMPARE(SystemSpecific::getProcessPid(QStringLiteral("zvPlayer")), qint64(-1));
+        {
+            // Not registered: -1 without a pid query (which would warn).
+            LogCapture log;
+            QCOMPARE(SystemSpecific::getProcessPid(QStringLiteral("zvPlayer")), qint64(-1));
+            QVERIFY2(!log.contains(QStringLiteral("Error occured")), qPrintable(log.lines().join(QLatin1Char('|'))));
+        }
         ServiceProcess player;
         QVERIFY(player.start({QStringLiteral("com.zorvane.tools.zvPlayer")}));
         QCOMPARE(SystemSpecific::getProcessPid(QStringLiteral("zvPlayer")), player.pid());

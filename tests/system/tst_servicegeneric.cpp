@@ -5,7 +5,6 @@
 #include "tests/support/mocks.h"
 #include "tests/support/testsupport.h"
 
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <csignal>

@@ -6,6 +6,7 @@
 #include "system/servicehandlingsystemd.h"
 #include "system/servicehandlingupstart.h"
 #include "system/serviceinstance.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/mocks.h"
 #include "tests/support/testsupport.h"
 
@@ -80,22 +81,29 @@ private slots:
         QCOMPARE(r.out, QByteArray("systemd systemd systemd upstart xdg\n"));
     }
 
+    // systemd wins wherever it answers; only values other than "systemd" ask it
+    // for its version.
     void choiceWithSystemdOnTheBus_data()
     {
         QTest::addColumn<QString>("manager");
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("unset") << QString() << QStringLiteral("systemd");
-        QTest::newRow("systemd") << QStringLiteral("systemd") << QStringLiteral("systemd");
-        QTest::newRow("Upstart") << QStringLiteral("Upstart") << QStringLiteral("systemd");
-        QTest::newRow("other") << QStringLiteral("openrc") << QStringLiteral("systemd");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("unset") << QString() << false;
+        QTest::newRow("empty") << QStringLiteral("") << false;
+        QTest::newRow("systemd") << QStringLiteral("systemd") << false;
+        QTest::newRow("SYSTEMD") << QStringLiteral("SYSTEMD") << false;
+        QTest::newRow("Upstart") << QStringLiteral("Upstart") << true;
+        QTest::newRow("other") << QStringLiteral("openrc") << true;
     }
     void choiceWithSystemdOnTheBus()
     {
         QFETCH(QString, manager);
-        QFETCH(QString, kind);
+        QFETCH(bool, asked);
         BackgroundProcess systemd;
         QVERIFY(startDBusMock(systemd, QStringLiteral("systemd"), QStringLiteral("org.freedesktop.systemd1")));
-        QCOMPARE(kindFor(manager), kind);
+        QCOMPARE(kindFor(manager), QStringLiteral("systemd"));
+        // The mock logs every property read it answers.
+        const QByteArray log = readFile(systemd.logFile());
+        QCOMPARE(log.contains("Get /org/freedesktop/systemd1 org.freedesktop.systemd1.Manager.Version"), asked);
     }
 
     void choiceWithoutSystemd_data()
@@ -197,7 +205,12 @@ private slots:
     void pidOfTheBusName()
     {
         ServiceInstance service(nullptr, QStringLiteral("zvPlayer"), QString(), QString(), false, QString(), true);
-        QCOMPARE(service.getPid(), -1);
+        {
+            // Not registered: -1 without asking the daemon for a pid (which would warn).
+            LogCapture log;
+            QCOMPARE(service.getPid(), -1);
+            QVERIFY2(!log.contains(QStringLiteral("Error occured")), qPrintable(log.lines().join(QLatin1Char('|'))));
+        }
         ServiceProcess player;
         QVERIFY(player.start({QStringLiteral("com.zorvane.tools.zvPlayer")}));
         QCOMPARE(qint64(service.getPid()), player.pid());

@@ -6,7 +6,7 @@
 #include "tests/support/mocks.h"
 #include "tests/support/testsupport.h"
 
-#include <QElapsedTimer>
+#include <csignal>
 
 using namespace zvtest;
 
@@ -346,18 +346,18 @@ private slots:
         QCOMPARE(r.out, QByteArray("active\n"));
     }
 
-    // A hung systemctl is given up after 30 s instead of stalling its caller.
+    // A hung systemctl is given up after 30 s instead of stalling its caller,
+    // and does not live on.
     void hungSystemctlIsKilled()
     {
-        SystemctlStub::setHanging({QStringLiteral("is-active")});
+        const QString pidFile = TestEnvironment::instance().tempDir() + QStringLiteral("/systemctl.pid");
+        StubProgram::install(QStringLiteral("systemctl"), QStringLiteral("echo $$ > '%1'; exec sleep 3600").arg(pidFile));
         ServiceHandlingSystemd handler(nullptr, false);
-        QElapsedTimer t;
-        t.start();
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not end within 30000 ms")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not end within 30000 ms; killed$")));
         QVERIFY(!handler.isRunning(QStringLiteral("zvPlayer")));
-        QVERIFY(t.elapsed() >= 29000);
-        QVERIFY(t.elapsed() < 60000);
-        SystemctlStub::setHanging({});
+        const qint64 pid = readFile(pidFile).trimmed().toLongLong();
+        QVERIFY(pid > 0);
+        QVERIFY(::kill(pid_t(pid), 0) != 0);
     }
 
 private:

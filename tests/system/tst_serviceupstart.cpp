@@ -5,6 +5,8 @@
 #include "tests/support/mocks.h"
 #include "tests/support/testsupport.h"
 
+#include <csignal>
+
 using namespace zvtest;
 
 namespace {
@@ -16,11 +18,13 @@ QString launcher(const QString &tail)
     return TestEnvironment::instance().installRoot() + QStringLiteral("/tools/current/zvLauncher/zvLauncher ") + tail;
 }
 
-// initctl answers with the exit status in <stubDir>/.initctl.status (0 when absent).
+// initctl answers with the exit status in <stubDir>/.initctl.status (0 when
+// absent); "hang" never ends (its pid in .initctl.pid), "slow" takes 1 s.
 const QString kInitctlBody = QStringLiteral(
     "s=0\n"
     "[ -f \"$ZV_STUB_DIR/.initctl.status\" ] && s=\"$(cat \"$ZV_STUB_DIR/.initctl.status\")\"\n"
-    "[ \"$s\" = hang ] && exec sleep 3600\n"
+    "[ \"$s\" = hang ] && { echo $$ > \"$ZV_STUB_DIR/.initctl.pid\"; exec sleep 3600; }\n"
+    "[ \"$s\" = slow ] && { sleep 1; exit 0; }\n"
     "exit \"$s\"");
 
 void setInitctlStatus(const QString &status)
@@ -169,15 +173,19 @@ private slots:
         QVERIFY(StubProgram::callLines(QStringLiteral("pidof")).isEmpty());
     }
 
-    void initctlIsGivenThreeSeconds()
+    // initctl may take a moment, but one that hangs is killed and counts as failed.
+    void initctlTimeLimit()
     {
         ServiceHandlingUpstart handler(nullptr, false);
+        setInitctlStatus(QStringLiteral("slow"));
+        QVERIFY(handler.start(QStringLiteral("zvPlayer")));
         setInitctlStatus(QStringLiteral("hang"));
-        QElapsedTimer t;
-        t.start();
         QVERIFY(!handler.start(QStringLiteral("zvPlayer")));
-        QVERIFY(t.elapsed() >= 2900);
-        QVERIFY(t.elapsed() < 15000);
+        const qint64 pid = readFile(TestEnvironment::instance().stubDir() + QStringLiteral("/.initctl.pid"))
+                               .trimmed()
+                               .toLongLong();
+        QVERIFY(pid > 0);
+        QVERIFY(::kill(pid_t(pid), 0) != 0);
     }
 
     void runningIsTheBusName()

@@ -163,6 +163,16 @@ private slots:
     {
         QCOMPARE(SystemSpecific::getDownloadTraffic(QStringLiteral("zvnosuchif0")), qint64(0));
         QCOMPARE(SystemSpecific::getUploadTraffic(QStringLiteral("zvnosuchif0")), qint64(0));
+        // A name that climbs out of /sys/class/net reads no other file.
+        const QString elsewhere = TestEnvironment::instance().makeDir(QStringLiteral("not-an-interface"));
+        QVERIFY(writeFile(elsewhere + QStringLiteral("/statistics/rx_bytes"), "77\n"));
+        QVERIFY(writeFile(elsewhere + QStringLiteral("/statistics/tx_bytes"), "78\n"));
+        const QString climbing = QStringLiteral("../../..") + elsewhere;
+        QCOMPARE(readFile(QStringLiteral("/sys/class/net/") + climbing + QStringLiteral("/statistics/rx_bytes")),
+                 QByteArray("77\n"));
+        QCOMPARE(SystemSpecific::getDownloadTraffic(climbing), qint64(0));
+        QCOMPARE(SystemSpecific::getUploadTraffic(climbing), qint64(0));
+        QCOMPARE(SystemSpecific::getDownloadTraffic(QStringLiteral("..")), qint64(0));
         const QString rx = QStringLiteral("/sys/class/net/lo/statistics/rx_bytes");
         if (!QFile::exists(rx))
             QSKIP("no loopback statistics in this sandbox");

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTimeZone>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,9 @@ private slots:
 
     void cleanup()
     {
+        if (m_etcTmpfs)
+            unmount(QStringLiteral("/etc"));
+        m_etcTmpfs = false;
         if (m_etcOverlay)
             unmount(QStringLiteral("/etc"));
         m_etcOverlay = false;
@@ -260,6 +264,45 @@ private slots:
         QCOMPARE(readFile(QStringLiteral("/etc/hosts")), QByteArray("127.0.0.1\tlocalhost\n\n") + block("box2"));
         QVERIFY(unmount(QStringLiteral("/etc/hosts")));
         QCOMPARE(readFile(QStringLiteral("/etc/hosts")), QByteArray("overlay file\n"));
+        // The temporary file of the failed replacement is gone.
+        QCOMPARE(QDir(QStringLiteral("/etc")).entryList({QStringLiteral("hosts*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("hosts")});
+    }
+
+    void hostsKeptWhenTheDiskIsFull()
+    {
+        // /etc on a tiny file system that the hosts file and a filler fill up:
+        // the new content cannot be written anywhere, and the old file must
+        // stay whole rather than be truncated for a write in place.
+        BackgroundProcess mock;
+        QVERIFY(startDBusMock(mock, supportFile(QStringLiteral("mocks/hostnamed.py")), HOSTNAMED));
+        QCOMPARE(::mount("tmpfs", "/etc", "tmpfs", 0, "size=16k,mode=0755"), 0);
+        m_etcTmpfs = true;
+        // One page of old content; the block makes the new content need a second.
+        const QByteArray before = "127.0.0.1\tlocalhost\n" + QByteArray(4000, '#') + "\n";
+        QVERIFY(writeFile(QStringLiteral("/etc/hosts"), before));
+        QFile filler(QStringLiteral("/etc/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray page(4096, 'f');
+        while (filler.write(page) == page.size()) {
+        }
+        filler.close();
+        QTest::ignoreMessage(QtCriticalMsg, "Could not write to the hosts table.");
+        QVERIFY(SystemSpecific::setHostName(QStringLiteral("box3"), true));
+        QCOMPARE(readFile(QStringLiteral("/etc/hosts")), before);
+        QCOMPARE(QDir(QStringLiteral("/etc")).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 (QStringList{QStringLiteral("filler"), QStringLiteral("hosts")}));
+        QVERIFY(unmount(QStringLiteral("/etc")));
+        m_etcTmpfs = false;
+    }
+
+    void invalidTimeIsRefused()
+    {
+        BackgroundProcess mock;
+        QVERIFY(startDBusMock(mock, QStringLiteral("timedated"), TIMEDATED));
+        QTest::ignoreMessage(QtWarningMsg, "Refusing to set the clock to an invalid time");
+        QVERIFY(!SystemSpecific::setTime(QDateTime::fromString(QStringLiteral("not a time"), Qt::ISODate)));
+        QVERIFY(mockMethodCalls(TIMEDATED, TIMEDATED_PATH, QStringLiteral("SetTime")).isEmpty());
     }
 
     void timeThroughTimedated()
@@ -406,6 +449,7 @@ private slots:
 
 private:
     bool m_etcOverlay = false;
+    bool m_etcTmpfs = false;
 };
 
 ZV_TEST_MAIN(TestSysOpsHost)

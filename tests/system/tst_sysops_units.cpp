@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,8 +162,15 @@ private slots:
         const QString release = out + QStringLiteral("/release");
         // The stand-in notes who it runs as, then waits for the test to release
         // it: a caller that waited for the terminal would never return.
+        // A descriptor of this (root) process that is not closed on exec: the
+        // terminal of the box user must not inherit it.
+        const int rootFd = ::open(QFile::encodeName(tmp).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(rootFd >= 0);
+        QCOMPARE(::dup2(rootFd, 100), 100);
+        ::close(rootFd);
         StubProgram::install(QStringLiteral("gnome-terminal"),
-                             QStringLiteral("printf '%s\\n' \"$1\" > '%1/arg'\n"
+                             QStringLiteral("[ -e /proc/$$/fd/100 ] && echo inherited > '%1/fd'\n"
+                                            "printf '%s\\n' \"$1\" > '%1/arg'\n"
                                             "echo \"$(id -u) $(id -g) $(id -G) $XDG_RUNTIME_DIR\" > '%1/id'\n"
                                             "for i in $(seq 1 400); do [ -e '%2' ] && { echo released > '%1/done'; exit 0; }; sleep 0.05; done\n"
                                             "echo timeout > '%1/done'")
@@ -170,7 +178,9 @@ private slots:
         SystemSpecific::runTroubleshoot();
         QVERIFY(writeFile(release, "go"));
         QVERIFY(waitForFile(out + QStringLiteral("/done")));
+        ::close(100);
         QCOMPARE(readFile(out + QStringLiteral("/done")), QByteArray("released\n"));
+        QVERIFY(!QFile::exists(out + QStringLiteral("/fd")));
         QCOMPARE(readFile(out + QStringLiteral("/arg")),
                  "--command='" + (toolsBin() + QStringLiteral("/troubleshoot")).toUtf8() + "'\n");
         const QList<QByteArray> id = readFile(out + QStringLiteral("/id")).trimmed().split(' ');
