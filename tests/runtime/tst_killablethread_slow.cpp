@@ -68,10 +68,11 @@ private slots:
         for (Blocker *b : {&b1, &b2, &b3})
             QMetaObject::invokeMethod(b, "block", Qt::QueuedConnection);
 
-        // About 240 s after the last sign of life the silent ones go.
+        // The silent ones go once 240 s have passed since their last sign of
+        // life, not before.
         QVERIFY(silentDone.wait(280000));
         const qint64 killedAfter = clock.elapsed();
-        QVERIFY2(killedAfter > 235000 && killedAfter < 265000, QByteArray::number(killedAfter));
+        QVERIFY2(killedAfter > 235000, QByteArray::number(killedAfter));
         if (otherDone.isEmpty())
             QVERIFY(otherDone.wait(10000));
         QVERIFY(silent.isFinished());

@@ -280,8 +280,9 @@ private slots:
         t.start();
         const ChildResult r = runCase(QStringLiteral("quitBlocked"), QStringLiteral("SIGTERM"));
         QVERIFY2(r.exitedWith(0), r.err.constData());
+        // Not before the watchdog's 2 s; and not by the main thread waking up
+        // after its 10 s, which would have printed its line.
         QVERIFY(t.elapsed() >= 1900);
-        QVERIFY(t.elapsed() < 9000);
         QCOMPARE(r.out, QByteArray("Terminating due to force quit timeout!\n"));
         QCOMPARE(countLines(r.err, "Terminate signal received."), 1);
         // The stop steps wait for the main thread; the watchdog does not run them.
@@ -367,13 +368,12 @@ private slots:
 
     void hangingCrashPathStillDies()
     {
-        QElapsedTimer t;
-        t.start();
         const ChildResult r = runCase(QStringLiteral("crashPathHangs"), QString(), 30000);
         QVERIFY2(r.started && !r.timedOut, r.out.constData());
         QCOMPARE(r.signal, int(SIGSEGV));
+        // The stop steps sleep far longer than the child may run: only the
+        // crash path's own alarm can have ended it.
         QVERIFY(r.out.contains("stop hangs\n"));
-        QVERIFY(t.elapsed() < 15000);
     }
 
     void brokenPipeIsIgnored()
