@@ -586,23 +586,32 @@ bool NetworkDeviceManager::connectToWifi(NetworkDevicePtr device, const NetworkD
     NetworkManager::ConnectionSettings::Ptr profile = builtInProfile(NetworkManager::ConnectionSettings::Wireless);
     auto wifi = profile->setting(NetworkManager::Setting::Wireless).staticCast<NetworkManager::WirelessSetting>();
     wifi->setSsid(settings.ssid);
-    wifi->setSecurity(QStringLiteral("802-11-wireless-security"));
+    const bool wep = settings.security == 1;
+    const bool wpaPsk = settings.security == 2 || settings.security == 3;
+    const bool leap = settings.authentication == 1;
+    // NetworkManager refuses a security setting without key management, and
+    // refuses one at all for an unencrypted access point, so an open network
+    // gets none. It takes LEAP only with IEEE 802.1X key management.
+    if (wep || wpaPsk || leap) {
+        wifi->setSecurity(QStringLiteral("802-11-wireless-security"));
+        auto security = profile->setting(NetworkManager::Setting::WirelessSecurity)
+                            .staticCast<NetworkManager::WirelessSecuritySetting>();
+        if (wep) {
+            security->setKeyMgmt(NetworkManager::WirelessSecuritySetting::Wep);
+            security->setWepKey0(QString::fromUtf8(settings.securityKey));
+        } else if (wpaPsk) {
+            security->setKeyMgmt(NetworkManager::WirelessSecuritySetting::WpaPsk);
+            security->setPsk(QString::fromUtf8(settings.securityKey));
+        }
+        if (leap) {
+            security->setKeyMgmt(NetworkManager::WirelessSecuritySetting::Ieee8021x);
+            security->setAuthAlg(NetworkManager::WirelessSecuritySetting::Leap);
+            security->setLeapUsername(QString::fromUtf8(settings.leapUsername));
+            security->setLeapPassword(QString::fromUtf8(settings.leapPassword));
+        }
+        security->setInitialized(true);
+    }
     wifi->setInitialized(true);
-    auto security = profile->setting(NetworkManager::Setting::WirelessSecurity)
-                        .staticCast<NetworkManager::WirelessSecuritySetting>();
-    if (settings.security == 1) {
-        security->setKeyMgmt(NetworkManager::WirelessSecuritySetting::Wep);
-        security->setWepKey0(QString::fromUtf8(settings.securityKey));
-    } else if (settings.security == 2 || settings.security == 3) {
-        security->setKeyMgmt(NetworkManager::WirelessSecuritySetting::WpaPsk);
-        security->setPsk(QString::fromUtf8(settings.securityKey));
-    }
-    if (settings.authentication == 1) {
-        security->setAuthAlg(NetworkManager::WirelessSecuritySetting::Leap);
-        security->setLeapUsername(QString::fromUtf8(settings.leapUsername));
-        security->setLeapPassword(QString::fromUtf8(settings.leapPassword));
-    }
-    security->setInitialized(true);
     createIPSettingFromNetworkConfig(profile, config);
 
     QDBusPendingReply<QDBusObjectPath, QDBusObjectPath> reply =

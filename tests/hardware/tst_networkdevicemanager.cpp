@@ -6,6 +6,7 @@
 
 #include <NetworkManagerQt/Connection>
 #include <NetworkManagerQt/ConnectionSettings>
+#include <NetworkManagerQt/GenericTypes>
 #include <NetworkManagerQt/Ipv4Setting>
 #include <NetworkManagerQt/Settings>
 #include <NetworkManagerQt/WirelessSecuritySetting>
@@ -148,6 +149,111 @@ NetworkManager::Connection::List profiles(int count, bool builtIn = false)
 bool noSecretIn(const QByteArray &text)
 {
     return !text.contains(Secret) && !text.contains(LeapSecret);
+}
+
+// One settings value as libnm's D-Bus form; null for a type these profiles never carry.
+GVariant *toGVariant(const QVariant &v)
+{
+    const int t = v.userType();
+    switch (t) {
+    case QMetaType::QString:
+        return g_variant_new_string(v.toString().toUtf8().constData());
+    case QMetaType::Bool:
+        return g_variant_new_boolean(v.toBool());
+    case QMetaType::Int:
+        return g_variant_new_int32(v.toInt());
+    case QMetaType::UInt:
+        return g_variant_new_uint32(v.toUInt());
+    case QMetaType::LongLong:
+        return g_variant_new_int64(v.toLongLong());
+    case QMetaType::ULongLong:
+        return g_variant_new_uint64(v.toULongLong());
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, b.constData(), gsize(b.size()), 1);
+    }
+    case QMetaType::QStringList: {
+        GVariantBuilder b;
+        g_variant_builder_init(&b, G_VARIANT_TYPE("as"));
+        for (const QString &item : v.toStringList())
+            g_variant_builder_add(&b, "s", item.toUtf8().constData());
+        return g_variant_builder_end(&b);
+    }
+    case QMetaType::QVariantMap: {
+        GVariantBuilder b;
+        g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
+        const QVariantMap map = v.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            GVariant *value = toGVariant(it.value());
+            if (!value) {
+                g_variant_builder_clear(&b);
+                return nullptr;
+            }
+            g_variant_builder_add(&b, "{sv}", it.key().toUtf8().constData(), value);
+        }
+        return g_variant_builder_end(&b);
+    }
+    default:
+        break;
+    }
+    if (t == qMetaTypeId<UIntList>()) {
+        GVariantBuilder b;
+        g_variant_builder_init(&b, G_VARIANT_TYPE("au"));
+        for (uint item : v.value<UIntList>())
+            g_variant_builder_add(&b, "u", item);
+        return g_variant_builder_end(&b);
+    }
+    if (t == qMetaTypeId<UIntListList>()) {
+        GVariantBuilder b;
+        g_variant_builder_init(&b, G_VARIANT_TYPE("aau"));
+        for (const UIntList &inner : v.value<UIntListList>())
+            g_variant_builder_add_value(&b, toGVariant(QVariant::fromValue(inner)));
+        return g_variant_builder_end(&b);
+    }
+    if (t == qMetaTypeId<NMVariantMapList>()) {
+        GVariantBuilder b;
+        g_variant_builder_init(&b, G_VARIANT_TYPE("aa{sv}"));
+        for (const QVariantMap &inner : v.value<NMVariantMapList>()) {
+            GVariant *value = toGVariant(inner);
+            if (!value) {
+                g_variant_builder_clear(&b);
+                return nullptr;
+            }
+            g_variant_builder_add_value(&b, value);
+        }
+        return g_variant_builder_end(&b);
+    }
+    std::fprintf(stderr, "profile value of type %s not converted\n", v.typeName());
+    return nullptr;
+}
+
+// Whether NetworkManager's own rules (libnm, which NetworkManagerQt links)
+// take the stored profile; says why not on stderr. Its messages name the
+// offending property, never a value, so no secret shows.
+bool networkManagerAccepts(const NetworkManager::Connection::Ptr &profile)
+{
+    const NMVariantMapMap settings = profile->settings()->toMap();
+    GVariantBuilder b;
+    g_variant_builder_init(&b, G_VARIANT_TYPE("a{sa{sv}}"));
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it) {
+        GVariant *setting = toGVariant(it.value());
+        if (!setting) {
+            g_variant_builder_clear(&b);
+            return false;
+        }
+        g_variant_builder_add(&b, "{s@a{sv}}", it.key().toUtf8().constData(), setting);
+    }
+    GVariant *dict = g_variant_ref_sink(g_variant_builder_end(&b));
+    GError *error = nullptr;
+    NMConnection *connection = nm_simple_connection_new_from_dbus(dict, &error);
+    g_variant_unref(dict);
+    if (!connection) {
+        std::fprintf(stderr, "NetworkManager would refuse the profile: %s\n", error ? error->message : "?");
+        g_clear_error(&error);
+        return false;
+    }
+    g_object_unref(connection);
+    return true;
 }
 
 } // namespace
@@ -371,27 +477,29 @@ ZV_CHILD_FUNCTION(connectWifi)
         HW_CHECK_EQ(int(s->connectionType()), int(NetworkManager::ConnectionSettings::Wireless));
         const auto wireless = s->setting(NetworkManager::Setting::Wireless).staticCast<NetworkManager::WirelessSetting>();
         HW_CHECK_EQ(wireless->ssid(), QByteArray("Office"));
-        HW_CHECK_EQ(wireless->security(), QStringLiteral("802-11-wireless-security"));
         const auto sec = s->setting(NetworkManager::Setting::WirelessSecurity)
                              .staticCast<NetworkManager::WirelessSecuritySetting>();
-        const QVariantMap raw = stored.first()->settings()->toMap().value(QStringLiteral("802-11-wireless-security"));
-        if (security == 1) {
-            HW_CHECK_EQ(int(sec->keyMgmt()), int(NetworkManager::WirelessSecuritySetting::Wep));
-            HW_CHECK(sec->wepKey0() == QLatin1String(Secret));
-        } else if (security == 3) {
-            HW_CHECK_EQ(int(sec->keyMgmt()), int(NetworkManager::WirelessSecuritySetting::WpaPsk));
-            HW_CHECK(sec->psk() == QLatin1String(Secret));
-        } else {
-            HW_CHECK(!raw.contains(QStringLiteral("key-mgmt")) || sec->keyMgmt() == NetworkManager::WirelessSecuritySetting::Unknown);
-            HW_CHECK(sec->psk().isEmpty());
-        }
+        const NMVariantMapMap raw = stored.first()->settings()->toMap();
+        const bool secured = security == 1 || security == 2 || security == 3 || authentication == 1;
+        // An open network carries no security setting at all.
+        HW_CHECK_EQ(raw.contains(QStringLiteral("802-11-wireless-security")), secured);
+        HW_CHECK_EQ(wireless->security(), secured ? QStringLiteral("802-11-wireless-security") : QString());
         if (authentication == 1) {
+            // LEAP goes with IEEE 802.1X key management, whatever the key kind.
+            HW_CHECK_EQ(int(sec->keyMgmt()), int(NetworkManager::WirelessSecuritySetting::Ieee8021x));
             HW_CHECK_EQ(int(sec->authAlg()), int(NetworkManager::WirelessSecuritySetting::Leap));
             HW_CHECK_EQ(sec->leapUsername(), QStringLiteral("leap-user"));
             HW_CHECK(sec->leapPassword() == QLatin1String(LeapSecret));
-        } else {
-            HW_CHECK(sec->leapUsername().isEmpty());
+        } else if (security == 1) {
+            HW_CHECK_EQ(int(sec->keyMgmt()), int(NetworkManager::WirelessSecuritySetting::Wep));
+        } else if (security == 2 || security == 3) {
+            HW_CHECK_EQ(int(sec->keyMgmt()), int(NetworkManager::WirelessSecuritySetting::WpaPsk));
         }
+        if (authentication != 1)
+            HW_CHECK(sec->leapUsername().isEmpty() && sec->leapPassword().isEmpty());
+        HW_CHECK(sec->wepKey0() == QLatin1String(security == 1 ? Secret : ""));
+        HW_CHECK(sec->psk() == QLatin1String(security == 2 || security == 3 ? Secret : ""));
+        HW_CHECK(networkManagerAccepts(stored.first()));
         const auto ipv4 = s->setting(NetworkManager::Setting::Ipv4).staticCast<NetworkManager::Ipv4Setting>();
         HW_CHECK_EQ(int(ipv4->method()), int(NetworkManager::Ipv4Setting::Automatic));
     }
@@ -440,6 +548,7 @@ ZV_CHILD_FUNCTION(connectEthernet)
     HW_CHECK_EQ(int(s->connectionType()), int(NetworkManager::ConnectionSettings::Wired));
     HW_CHECK_EQ(int(s->setting(NetworkManager::Setting::Ipv4).staticCast<NetworkManager::Ipv4Setting>()->method()),
                 int(NetworkManager::Ipv4Setting::Automatic));
+    HW_CHECK(networkManagerAccepts(stored.first()));
 
     HW_CHECK(manager.connectEthernet(device, fixed));
     // The same profile stored anew, now with the static address.
@@ -461,6 +570,7 @@ ZV_CHILD_FUNCTION(connectEthernet)
     HW_CHECK_EQ(ipv4->dns().size(), 2);
     HW_CHECK_EQ(ipv4->dns().at(1).toString(), QStringLiteral("9.9.9.9"));
     HW_CHECK(!ipv4->neverDefault());
+    HW_CHECK(networkManagerAccepts(stored.first()));
 
     // Refused by NetworkManager: no profile is left at all.
     nm.call("ZvRefuseConnections", {"profile refused by the test"});
@@ -757,8 +867,10 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::newRow("open") << QStringList{"0", "0"};
         QTest::newRow("wep") << QStringList{"1", "0"};
-        QTest::newRow("wpa-psk") << QStringList{"3", "0"};
+        QTest::newRow("wpa-psk (2)") << QStringList{"2", "0"};
+        QTest::newRow("wpa-psk (3)") << QStringList{"3", "0"};
         QTest::newRow("wep with leap") << QStringList{"1", "1"};
+        QTest::newRow("leap alone") << QStringList{"0", "1"};
         QTest::newRow("refused") << QStringList{"3", "0", "refuse"};
     }
 

@@ -336,14 +336,15 @@ private slots:
 
     void stopWithoutStart()
     {
-        QElapsedTimer t;
-        t.start();
+        // A thread that never ran has nothing to wait for: stop() and the
+        // destructor return instead of hanging the test.
         {
             DeviceMonitor monitor;
             monitor.stop();
+            QVERIFY(p_monitor);
+            QVERIFY(!p_monitor->isRunning());
         }
         QVERIFY(!p_monitor);
-        QVERIFY(t.elapsed() < 5000);
     }
 };
 
