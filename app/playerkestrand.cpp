@@ -17,7 +17,7 @@
 
 #include <limits>
 
-Q_LOGGING_CATEGORY(lcPlayerKestrand, "playerkestrand", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcPlayerKestrand, "playerkestrand")
 
 namespace {
 

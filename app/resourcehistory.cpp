@@ -4,8 +4,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-Q_LOGGING_CATEGORY(lcResourceHistory, "playerkestrand.history", QtInfoMsg)
-// The model's category: its failure to make the table is the model's message.
+// The history is the model's: its messages go to the model's category.
 Q_DECLARE_LOGGING_CATEGORY(lcPlayerKestrand)
 
 namespace {
@@ -34,7 +33,7 @@ bool ResourceHistory::createTable(QSqlDatabase &db)
     // The retention selects by date alone, which the key (service first)
     // cannot serve; without this index every refresh reads the whole table.
     if (!query.exec(QStringLiteral("CREATE INDEX if not exists resources_date ON resources (date);")))
-        qCWarning(lcResourceHistory) << "Cannot index the resource history:" << query.lastError().text();
+        qCWarning(lcPlayerKestrand) << "Cannot index the resource history:" << query.lastError().text();
     return true;
 }
 

@@ -4,7 +4,8 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcResourceStat, "playerkestrand.stats", QtInfoMsg)
+// The series belong to the model and write in its category.
+Q_DECLARE_LOGGING_CATEGORY(lcPlayerKestrand)
 
 // ------------------------------------------------------------------ BaseResourceStat
 
@@ -47,7 +48,7 @@ void BaseResourceStat::addStoredValue(int value)
 void BaseResourceStat::addToStoredValue(int index, int amount)
 {
     if (index < 0 || index >= storedValues.size()) {
-        qCWarning(lcResourceStat) << "Stored value" << index << "is not in a series of" << storedValues.size();
+        qCWarning(lcPlayerKestrand) << "Stored value" << index << "is not in a series of" << storedValues.size();
         return;
     }
     storedValues[index] += amount;

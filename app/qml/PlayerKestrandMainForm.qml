@@ -138,7 +138,9 @@ Item {
     // samples drawn.
     component ChartPanel: Panel {
         id: chart
-        // [{ stat, flag, color, legend, check, accent, shown }] in figure order
+        // [{ stat, flag, color, legend, check, accent, shown }] in figure order;
+        // `shown` tells whether the figure has a check box (the chart and the
+        // legend follow the display flag alone)
         property var figures: []
         // figure numbers in legend and check box order
         property var rowOrder: []
@@ -233,7 +235,7 @@ Item {
                     var unit = s / (chartBottom - 1)
                     for (var f = 0; f < chart.figures.length; ++f) {
                         var fig = chart.figures[f]
-                        if (!fig.shown || !playerkestrand[fig.flag])
+                        if (!playerkestrand[fig.flag])
                             continue
                         var values = chart.storedValuesOf(f)
                         var n = values.length
@@ -266,7 +268,7 @@ Item {
                 model: chart.rowOrder
                 Row {
                     property var fig: chart.figures[modelData]
-                    visible: fig.shown && playerkestrand[fig.flag]
+                    visible: playerkestrand[fig.flag]
                     spacing: form.sx(4)
                     Rectangle {
                         width: 22; height: 1
@@ -302,9 +304,10 @@ Item {
                     objectName: "check_" + fig.flag
                     visible: fig.shown
                     text: fig.check
-                    checked: true
+                    checked: fig.shown
                     focusPolicy: Qt.NoFocus
                     font.family: form.textFamily
+                    font.weight: Font.Medium
                     font.pointSize: 10
                     Material.accent: fig.accent ? fig.color : Material.Pink
                     onToggled: {
@@ -357,6 +360,7 @@ Item {
         model: playerkestrand.serviceList
         focusPolicy: Qt.NoFocus
         font.family: form.textFamily
+        font.weight: Font.Medium
         font.pointSize: form.pt(9)
         onActivated: function (index) { playerkestrand.currentService = playerkestrand.serviceList[index] }
         delegate: ItemDelegate {
@@ -378,6 +382,7 @@ Item {
         height: Math.max(0, resourceChart.y - form.sy(8) - y)
         focusPolicy: Qt.NoFocus
         font.family: form.textFamily
+        font.weight: Font.Medium
         font.pointSize: form.pt(8)
         font.capitalization: Font.MixedCase
         onClicked: playerkestrand.runTroubleshoot()
@@ -564,6 +569,7 @@ Item {
                     text: "Restart"
                     focusPolicy: Qt.NoFocus
                     font.family: form.textFamily
+                    font.weight: Font.Medium
                     font.pointSize: form.pt(8)
                     onClicked: playerkestrand.restartService(modelData)
                 }

@@ -183,7 +183,10 @@ private slots:
         QVERIFY(SystemctlStub::install({"zvLauncher.service", "zvPlayer.service", "zvPlayerKestrand.service"}));
         // The stand-in also tells what environment the tool gives its commands.
         const QString envDump = TestEnvironment::instance().tempDir() + "/tool-env.txt";
-        StubProgram::install("systemctl", "env > '" + envDump + "'\n"
+        // The tool runs systemctl several times a second: each call writes its
+        // dump aside and renames it, so a read never meets a half-written file.
+        StubProgram::install("systemctl", "env > '" + envDump + ".$$' && mv -f '" + envDump + ".$$' '" + envDump
+                                              + "'\n"
                                               + QString::fromUtf8(readFile(supportFile("mocks/systemctl_stub.sh"))));
         ServiceProcess player;
         ServiceProcessSpec setup;
@@ -210,7 +213,8 @@ private slots:
                                   tool.readAll().constData(), 20000);
 
         // The environment it gave its children.
-        const QString dumped = QString::fromUtf8(readFile(envDump));
+        // A leading line end lets the first variable match like the others.
+        const QString dumped = "\n" + QString::fromUtf8(readFile(envDump));
         QVERIFY(dumped.contains("\nZV_TOOL_NAME=zvPlayerKestrand\n"));
         QVERIFY(dumped.contains("\nDISPLAY=:0\n"));
         QVERIFY(dumped.contains("\nXDG_RUNTIME_DIR=/run/user/0\n"));

@@ -224,6 +224,55 @@ private slots:
         QCOMPARE(model->getCurrentService(), QString("zvLauncher"));
     }
 
+    // The four timers set the pace of the whole tool.
+    void timers_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("interval");
+        QTest::newRow("data") << "refreshDataTimer" << 1000;
+        QTest::newRow("play time") << "refreshTimeTimer" << 1000;
+        QTest::newRow("repaint") << "repaintTimer" << 1000;
+        QTest::newRow("logs") << "parseLogsTimer" << 10000;
+    }
+
+    void timers()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, interval);
+        QObject *timer = form->findChild<QObject *>(name);
+        QVERIFY(timer);
+        QCOMPARE(timer->property("interval").toInt(), interval);
+        QVERIFY(timer->property("repeat").toBool());
+        QVERIFY(timer->property("running").toBool());
+    }
+
+    // Panel titles are Roboto Bold; every other text, the controls' included, Roboto Medium.
+    void fonts()
+    {
+        auto fontOf = [](QObject *o) { return o ? o->property("font").value<QFont>() : QFont(); };
+        const QString roboto = form->property("textFamily").toString();
+        QVERIFY2(roboto.startsWith("Roboto"), qPrintable(roboto));
+        for (const char *name : {"serviceRunningValue", "zeroLabel", "troubleshootButton", "serviceList",
+                                 "check_displayMemoryUsageChart", "check_displaySendRateChart", "restart_zvPlayer"}) {
+            const QFont font = fontOf(item(name));
+            QVERIFY2(font.family() == roboto, name);
+            QVERIFY2(font.weight() == QFont::Medium, qPrintable(QString("%1: weight %2").arg(name).arg(font.weight())));
+        }
+        QVERIFY(!fontOf(item("troubleshootButton")).capitalization());
+        // A panel's title is its first text.
+        QQuickItem *panel = item("statusPanel");
+        QVERIFY(panel);
+        QQuickItem *title = nullptr;
+        for (QQuickItem *child : panel->childItems()) {
+            if (child->property("text").toString() == "Service Status")
+                title = child;
+        }
+        QVERIFY(title);
+        QCOMPARE(fontOf(title).family(), form->property("titleFamily").toString());
+        QVERIFY(fontOf(title).bold());
+        QCOMPARE(fontOf(title).pointSizeF(), 9.0);
+    }
+
     void scaleFactors_data()
     {
         QTest::addColumn<QSize>("size");
