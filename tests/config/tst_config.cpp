@@ -154,13 +154,17 @@ ZV_CHILD_FUNCTION(precedence)
     CHILD_CHECK(config->getBool("OFFLINE_PLAYER"));
     CHILD_COMPARE(config->getInt("MQTT_PORT"), 1000);
     CHILD_COMPARE(config->getString("CONF_VS_MASTER"), QString("master"));
+    CHILD_COMPARE(config->getString("CONF_VS_LOCAL"), QString("local"));
+    CHILD_COMPARE(config->getString("LOCAL_VS_MASTER"), QString("master"));
     CHILD_COMPARE(config->getString("LOCAL_KEY"), QString("local"));
+    CHILD_CHECK(!config->getBool("IGNORE_SSL_ERRORS")); // the fallback file over the default
     CHILD_COMPARE(config->getString("TOPLEVEL"), QString("top"));
     CHILD_COMPARE(config->getString("FB_LIST"), QString("a,b, c"));
     CHILD_COMPARE(log.count("Trying to get unknown setting"), 0);
     CHILD_COMPARE(config->getString("IGNORED"), QString(""));
     CHILD_COMPARE(log.count("Trying to get unknown setting 'IGNORED'"), 1);
     CHILD_COMPARE(Logger::instance.logLevel, 1); // LOGLEVEL WARNING from the table
+    CHILD_COMPARE(config->getDownloadLimit(), 500); // the reload applies the limits of the table
 
     // The import files are consumed once their settings are in the table.
     for (const char *f : {"/zvPlayerKestrand.conf", "/zvPlayerKestrand_local.conf", "/master.conf"})
@@ -271,6 +275,8 @@ ZV_CHILD_FUNCTION(upgraded)
     CHILD_COMPARE(columns.count("accessmode"), 1);
     CHILD_COMPARE(config->getString("SERVER"), QString("kept"));
     CHILD_COMPARE(log.count("Failed to update"), 0);
+    // An older file made with rights for others loses them: it holds the passwords.
+    CHILD_COMPARE(dbtest::fileMode(configDb(root())), 0640u);
     CHILD_CHECK(config->saveDb());
     return 0;
 }
@@ -383,6 +389,53 @@ ZV_CHILD_FUNCTION(badInput)
     return 0;
 }
 
+ZV_CHILD_FUNCTION(refusedSave)
+{
+    LogCapture log;
+    Config *config = Config::Instance();
+    CHILD_CHECK(config->isWritable());
+    CHILD_COMPARE(config->getString("PROXY_PASS"), QString("s3cret-import"));
+    // The refusals name the keys, never the passwords or the proxy's credentials.
+    CHILD_COMPARE(log.count("Error updating PROXY_PASS = ********, "), 1);
+    CHILD_COMPARE(log.count("Error inserting WEBPROXY_PASS = ********, "), 1);
+    CHILD_COMPARE(log.count("Error inserting PROXY = http://********@proxy:3128, "), 1);
+    for (const char *secret : {"s3cret", "w3b-secret", "pw-in-url", "puser", "old-pass"})
+        CHILD_COMPARE(log.count(secret), 0);
+    // Nothing reached the table, so the import file stays for the next start.
+    CHILD_COMPARE(rowValue("common", "PROXY_PASS"), QString("old-pass"));
+    CHILD_CHECK(QFile::exists(root() + "/zvPlayerKestrand.conf"));
+    CHILD_COMPARE(log.count("zvPlayerKestrand.conf': its settings could not be saved"), 1);
+    // The fallback file still mirrors the map, for nobody else to read.
+    CHILD_COMPARE(dbtest::fileMode(fallbackIni(root())), 0640u);
+    CHILD_COMPARE(QSettings(fallbackIni(root()), QSettings::IniFormat).value("common/PROXY_PASS").toString(),
+                  QString("s3cret-import"));
+    CHILD_CHECK(!config->saveDb());
+    CHILD_CHECK(!config->save());
+    return 0;
+}
+
+ZV_CHILD_FUNCTION(importOnceSaved)
+{
+    const bool folders = childArguments().value(0) == "folders";
+    LogCapture log;
+    Config *config = Config::Instance();
+    CHILD_COMPARE(config->getString("SERVER"), QString("imported"));
+    CHILD_COMPARE(rowValue("common", "SERVER"), QString("imported"));
+    CHILD_COMPARE(rowValue("PlayerKestrand", "OWN"), QString("x"));
+    // In the table: the file goes, whether or not the fallback file could be written.
+    CHILD_CHECK(!QFile::exists(root() + "/zvPlayerKestrand.conf"));
+    CHILD_COMPARE(log.count("its settings could not be saved"), 0);
+    CHILD_CHECK(config->saveDb());
+    CHILD_CHECK(!config->saveFallback());
+    if (folders) {
+        CHILD_CHECK(QFileInfo(fallbackIni(root())).isDir());
+        CHILD_CHECK(QFileInfo(root() + "/master.conf").isDir());
+    } else {
+        CHILD_CHECK(!QFile::exists(fallbackIni(root()))); // a box without an id
+    }
+    return 0;
+}
+
 ZV_CHILD_FUNCTION(toolConfig)
 {
     ToolConfig *tool = ToolConfig::Instance();
@@ -415,17 +468,21 @@ private slots:
                                  {"PlayerKestrand", "SERVER", "own-server"},
                                  {"PlayerKestrand", "FB_VS_OWN", "own"},
                                  {"PlayerKestrand", "LOGLEVEL", "WARNING"},
+                                 {"PlayerKestrand", "DOWNLOAD_LIMIT", "500"},
                                  {"PlayerKestrand", "USE_CMSPROXY_AS_WEBPROXY", "true"},
                                  {"common", "SERVER", "common-server"},
                                  {"common", "MQTT_HOST", "common-host"},
                                  {"common", "OFFLINE_PLAYER", "false"},
                                  {"common", "BOXID", "box-7"}}));
         QVERIFY(writeFile(fallbackIni(r), "[PlayerKestrand]\nFB_ONLY=fb\nFB_VS_OWN=fb\nFB_LIST=a,b, c\n"
-                                          "[common]\nMQTT_HOST=fb-host\n"));
+                                          "[common]\nMQTT_HOST=fb-host\nIGNORE_SSL_ERRORS=false\n"));
         QVERIFY(writeFile(r + "/zvPlayerKestrand.conf", "[common]\nOFFLINE_PLAYER=true\nMQTT_PORT=1000\n"
-                                                        "[Other]\nIGNORED=x\n[PlayerKestrand]\nCONF_VS_MASTER=conf\n"));
-        QVERIFY(writeFile(r + "/zvPlayerKestrand_local.conf", "[PlayerKestrand]\nLOCAL_KEY=local\n"));
-        QVERIFY(writeFile(r + "/master.conf", "TOPLEVEL=top\n[PlayerKestrand]\nCONF_VS_MASTER=master\n"));
+                                                        "[Other]\nIGNORED=x\n[PlayerKestrand]\nCONF_VS_MASTER=conf\n"
+                                                        "CONF_VS_LOCAL=conf\n"));
+        QVERIFY(writeFile(r + "/zvPlayerKestrand_local.conf", "[PlayerKestrand]\nLOCAL_KEY=local\n"
+                                                              "CONF_VS_LOCAL=local\nLOCAL_VS_MASTER=local\n"));
+        QVERIFY(writeFile(r + "/master.conf", "TOPLEVEL=top\n[PlayerKestrand]\nCONF_VS_MASTER=master\n"
+                                              "LOCAL_VS_MASTER=master\n"));
         const ChildResult c = runWithRoot(r, "precedence");
         QVERIFY2(c.exitedWith(0), c.err.constData());
     }
@@ -539,6 +596,43 @@ private slots:
         QVERIFY(makeConfigDb(r, {{"common", "SERVER", "db-server"}, {"PlayerKestrand", "LOGLEVEL", "VERBOSE"}}));
         QVERIFY(writeFile(fallbackIni(r), "[common\nSERVER=x\n[PlayerKestrand]\nK=v\n\x01\x02=\n=zz\nnoequals\n"));
         const ChildResult c = runWithRoot(r, "badInput");
+        QVERIFY2(c.exitedWith(0), c.err.constData());
+    }
+
+    void importFileStaysWhenTheTableRefusesTheSave()
+    {
+        const QString r = freshRoot();
+        QVERIFY(makeConfigDb(r, {{"common", "BOXID", "box-1"}, {"common", "PROXY_PASS", "old-pass"}}));
+        QVERIFY(dbtest::exec(configDb(r),
+                             {"CREATE TRIGGER no_insert BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, "
+                              "'insert refused'); END",
+                              "CREATE TRIGGER no_update BEFORE UPDATE ON settings BEGIN SELECT RAISE(ABORT, "
+                              "'update refused'); END"}));
+        QVERIFY(writeFile(r + "/zvPlayerKestrand.conf", "[common]\nPROXY_PASS=s3cret-import\n"
+                                                        "WEBPROXY_PASS=w3b-secret\n"
+                                                        "PROXY=http://puser:pw-in-url@proxy:3128\n"));
+        const ChildResult c = runWithRoot(r, "refusedSave");
+        QVERIFY2(c.exitedWith(0), c.err.constData());
+    }
+
+    void importFileGoesOnceInTheTable_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::newRow("new box, no fallback file") << "new";
+        QTest::newRow("folders where fallback.ini and master.conf should be") << "folders";
+    }
+
+    void importFileGoesOnceInTheTable()
+    {
+        QFETCH(QString, variant);
+        const QString r = freshRoot();
+        if (variant == "folders") {
+            QVERIFY(makeConfigDb(r, {{"common", "BOXID", "box-3"}}));
+            QVERIFY(QDir().mkpath(fallbackIni(r)));
+            QVERIFY(QDir().mkpath(r + "/master.conf"));
+        }
+        QVERIFY(writeFile(r + "/zvPlayerKestrand.conf", "[common]\nSERVER=imported\n[PlayerKestrand]\nOWN=x\n"));
+        const ChildResult c = runWithRoot(r, "importOnceSaved", {variant});
         QVERIFY2(c.exitedWith(0), c.err.constData());
     }
 

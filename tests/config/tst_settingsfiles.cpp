@@ -10,6 +10,8 @@
 #include "core/pathbuilder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSettings>
 #include <QMetaMethod>
 
 using namespace zvtest;
@@ -119,6 +121,98 @@ private slots:
 
         zv::OsSettings again;
         QCOMPARE(again.val(zv::OsSettings::SystemCanChangeHostname).toBool(), false);
+    }
+
+    // Every key of the three tables: its number, where it stands in its file,
+    // and what it answers when the file does not have it.
+    void everyKeyOfTheTables_data()
+    {
+        QTest::addColumn<int>("cls"); // 0 box.ini, 1 common.ini, 2 os.ini
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("iniKey");
+        QTest::addColumn<QVariant>("fallback");
+        const QVariant none;
+        QTest::newRow("box device") << 0 << int(zv::BoxSettings::AudioDevice) << 0 << "AudioSettings/device" << none;
+        QTest::newRow("box port") << 0 << int(zv::BoxSettings::AudioPort) << 1 << "AudioSettings/port" << none;
+        QTest::newRow("box profile") << 0 << int(zv::BoxSettings::AudioProfile) << 2 << "AudioSettings/profile"
+                                     << none;
+        QTest::newRow("box sink") << 0 << int(zv::BoxSettings::AudioSink) << 3 << "AudioSettings/sink" << none;
+        QTest::newRow("box volume") << 0 << int(zv::BoxSettings::AudioVolume) << 4 << "AudioSettings/volume"
+                                    << QVariant(100);
+        QTest::newRow("box layout") << 0 << int(zv::BoxSettings::KeyboardLayout) << 5 << "KeyboardLayout/layout"
+                                    << none;
+        QTest::newRow("box variant") << 0 << int(zv::BoxSettings::KeyboardVariant) << 6 << "KeyboardLayout/variant"
+                                     << none;
+        QTest::newRow("box language") << 0 << int(zv::BoxSettings::Language) << 7 << "Language/lang"
+                                      << QVariant(QStringLiteral("en_US"));
+        QTest::newRow("box network") << 0 << int(zv::BoxSettings::NetworkMode) << 8 << "NetworkSettings/networkMode"
+                                     << QVariant(QStringLiteral("OS"));
+        QTest::newRow("box salt") << 0 << int(zv::BoxSettings::DailyPasswordSalt) << 9
+                                  << "Security/dailyPasswordSalt" << none;
+        QTest::newRow("common white label") << 1 << int(zv::CommonPresets::WhiteLabeled) << 0 << "whiteLabeled"
+                                            << QVariant(false);
+        QTest::newRow("common salt") << 1 << int(zv::CommonPresets::DailyPasswordSalt) << 1
+                                     << "Security/dailyPasswordSalt" << none;
+        QTest::newRow("os password") << 2 << int(zv::OsSettings::SystemCanChangePw) << 0 << "systemCanChangePw"
+                                     << QVariant(true);
+        QTest::newRow("os host name") << 2 << int(zv::OsSettings::SystemCanChangeHostname) << 1
+                                      << "systemCanChangeHostname" << QVariant(true);
+    }
+
+    void everyKeyOfTheTables()
+    {
+        QFETCH(int, cls);
+        QFETCH(int, key);
+        QFETCH(int, number);
+        QFETCH(QString, iniKey);
+        QFETCH(QVariant, fallback);
+        QCOMPARE(key, number);
+
+        const QStringList files = {iniDir() + "/box.ini", presetsDir() + "/common.ini", presetsDir() + "/os.ini"};
+        for (const QString &f : files + QStringList{presetsDir() + "/box.ini"})
+            QFile::remove(f);
+        auto val = [cls, key] {
+            if (cls == 0)
+                return zv::BoxSettings().val(zv::BoxSettings::Key(key));
+            if (cls == 1)
+                return zv::CommonPresets().val(zv::CommonPresets::Key(key));
+            return zv::OsSettings().val(zv::OsSettings::Key(key));
+        };
+        auto setVal = [cls, key](const QVariant &v) {
+            if (cls == 0)
+                zv::BoxSettings().setVal(zv::BoxSettings::Key(key), v);
+            else if (cls == 1)
+                zv::CommonPresets().setVal(zv::CommonPresets::Key(key), v);
+            else
+                zv::OsSettings().setVal(zv::OsSettings::Key(key), v);
+        };
+
+        // No file: the default with its own type, or an invalid value.
+        const QVariant absent = val();
+        QCOMPARE(absent.isValid(), fallback.isValid());
+        if (fallback.isValid()) {
+            QCOMPARE(absent.userType(), fallback.userType());
+            QCOMPARE(absent, fallback);
+        }
+
+        // The entry as another tool wrote it is found under its INI key.
+        const QString file = files.at(cls);
+        const int slash = iniKey.indexOf(QLatin1Char('/'));
+        const QString stored = QStringLiteral("stored-") + iniKey;
+        const QByteArray text = slash < 0 ? (iniKey + "=" + stored + "\n").toUtf8()
+                                          : ("[" + iniKey.left(slash) + "]\n" + iniKey.mid(slash + 1) + "=" + stored
+                                             + "\n")
+                                                .toUtf8();
+        QVERIFY(writeFile(file, text));
+        QCOMPARE(val(), QVariant(stored));
+
+        // A value set goes to the same entry of the same file.
+        setVal(QStringLiteral("written-") + iniKey);
+        QSettings written(file, QSettings::IniFormat);
+        QCOMPARE(written.value(iniKey).toString(), QStringLiteral("written-") + iniKey);
+        QCOMPARE(written.allKeys(), QStringList{iniKey});
+        QFile::remove(file);
     }
 
     void keyOutsideTheTable()
