@@ -18,15 +18,18 @@ using zv::psdata::detail::isSafeRelativeName;
 QByteArray u8(const QString &s) { return s.toUtf8(); }
 
 // A name from a control file must stay inside its folder; one that does not
-// is logged and counts as missing.
-bool fileIsPresent(const QString &spotName, const QString &dir, const QString &name)
+// is logged and counts as missing. `suffix` is our own part of the path
+// ("/index.html", "/style.css") and is not judged, so an empty name still
+// tests the file of that name directly in the folder.
+bool fileIsPresent(const QString &spotName, const QString &dir, const QString &name,
+                   const QString &suffix = QString())
 {
     if (!isSafeRelativeName(name)) {
         qCWarning(lcChecker, "Spot '%s': Refusing file name '%s' outside its media folder",
                   u8(spotName).constData(), u8(name).constData());
         return false;
     }
-    return QFileInfo::exists(dir + name);
+    return QFileInfo::exists(dir + name + suffix);
 }
 
 // The entries of one list ("MediaList" or "FontList") of a control file.
@@ -61,9 +64,9 @@ int countList(const QString &spotName, const QString &path, const QJsonObject &c
                        sn.constData(), entryWord, p.constData());
             continue;
         }
-        const QString name = fileName.toString() + suffix;
-        const QByteArray tested = u8(dir + name);
-        if (!fileIsPresent(spotName, dir, name)) {
+        const QString name = fileName.toString();
+        const QByteArray tested = u8(dir + name + suffix);
+        if (!fileIsPresent(spotName, dir, name, suffix)) {
             ++missing;
             if (log)
                 qCInfo(lcChecker, "MISSING: Spot '%s': QVK spot %s file '%s'", sn.constData(), fileWord,
@@ -127,9 +130,10 @@ int MediaAvailabilityChecker::nrOfMissingQVKMediaFiles(const QString &spotName, 
                        sn.constData(), p.constData());
             return 1;
         }
-        const QString name = mainName.toString() + QStringLiteral("/index.html");
-        const QByteArray tested = u8(zipDir + name);
-        if (!fileIsPresent(spotName, zipDir, name)) {
+        const QString name = mainName.toString();
+        const QString suffix = QStringLiteral("/index.html");
+        const QByteArray tested = u8(zipDir + name + suffix);
+        if (!fileIsPresent(spotName, zipDir, name, suffix)) {
             missing = 1;
             if (log)
                 qCInfo(lcChecker, "MISSING: Spot '%s': QVK spot main media file '%s'", sn.constData(),

@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -23,6 +24,17 @@ const QRect kCompareFrame(0, 0, 3840, 2160);
 // memory; the computation stops there.
 constexpr int kMaxDepth = 256;
 constexpr int kMaxSteps = 100000;
+
+// Ratios come from the file and may be negative or huge, which puts a region
+// far outside its frame. Pixel values are kept within a range where neither
+// the conversion to int nor QRect's own corner arithmetic can overflow.
+int toPixel(double value)
+{
+    constexpr double kLimit = double(1 << 29);
+    if (std::isnan(value))
+        return 0;
+    return int(std::max(-kLimit, std::min(value, kLimit)));
+}
 } // namespace
 
 namespace zv {
@@ -83,10 +95,10 @@ QRect SplitScreenRectangle::getRelativeRect(const QRect &frame) const
     const double w = frame.width();
     const double h = frame.height();
     const auto clamp = [](double f) { return f >= 1.0 ? 1.0 : f; };
-    const int left = int(std::floor(frame.left() + clamp(x) * w));
-    const int top = int(std::floor(frame.top() + clamp(y) * h));
-    const int width = int(std::ceil(clamp(this->width) * w));
-    const int height = int(std::ceil(clamp(this->height) * h));
+    const int left = toPixel(std::floor(frame.left() + clamp(x) * w));
+    const int top = toPixel(std::floor(frame.top() + clamp(y) * h));
+    const int width = toPixel(std::ceil(clamp(this->width) * w));
+    const int height = toPixel(std::ceil(clamp(this->height) * h));
     return QRect(left, top, width, height);
 }
 
@@ -197,10 +209,15 @@ void ScreenDefinition::createSplitScreenRectangle(const SplitScreen &splitScreen
         m_path.append(splitScreen.nr);
         createSplitScreenRectangle(first, x, y);
         if (splitScreen.splitting == SplitScreen::Horizontal) {
-            const double d = first.heightRatio == 0 ? 0.0 : double(first.heightRatio) / mainHeightRatio;
+            // A hidden tree is still placed when the main height is 0; its offsets are 0 then.
+            const double d = (first.heightRatio == 0 || mainHeightRatio == 0)
+                ? 0.0
+                : double(first.heightRatio) / mainHeightRatio;
             createSplitScreenRectangle(second, x, y + d);
         } else {
-            const double d = first.widthRatio == 0 ? 0.0 : double(first.widthRatio) / mainWidthRatio;
+            const double d = (first.widthRatio == 0 || mainWidthRatio == 0)
+                ? 0.0
+                : double(first.widthRatio) / mainWidthRatio;
             createSplitScreenRectangle(second, x + d, y);
         }
         m_path.removeLast();

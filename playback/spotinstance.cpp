@@ -54,6 +54,19 @@ const QString kExactTimeFormat = QStringLiteral("HH:mm:ss.zzz");
 
 const QByteArray kModuleUtf8 = kModule.toUtf8();
 
+// The exact form of an end bound that toJson writes ("HH:mm:ss.zzz"), taken
+// as it stands; invalid for any other text, which then goes the usual way.
+QDateTime exactEndBound(const QString &date, const QString &time)
+{
+    if (time.size() != kExactTimeFormat.size())
+        return QDateTime();
+    const QDate day = zv::psdata::detail::parseDate(date);
+    const QTime timeOfDay = QTime::fromString(time, kExactTimeFormat);
+    if (!day.isValid() || !timeOfDay.isValid())
+        return QDateTime();
+    return zv::psdata::detail::localDateTime(day, timeOfDay);
+}
+
 // Reads the tags of one kind: the inner elements of the single outer
 // element; more than one outer element is an error.
 template<typename Tag>
@@ -93,10 +106,7 @@ SpotInstance::SpotInstance(int blockInstanceId, int blockId, int programSchemaId
 QDateTime SpotInstance::getFromToDateTime(const QString &date, const QString &time, bool isTo, bool &error)
 {
     const QDate day = detail::parseDate(date);
-    QTime timeOfDay = getFromToTime(time, isTo, false, error);
-    // The exact form of an end bound written by toJson; never rounded.
-    if (!timeOfDay.isValid() && isTo && time.size() == kExactTimeFormat.size())
-        timeOfDay = QTime::fromString(time, kExactTimeFormat);
+    const QTime timeOfDay = getFromToTime(time, isTo, false, error);
     QDateTime result;
     if (day.isValid())
         result = detail::localDateTime(day, timeOfDay.isValid() ? timeOfDay : QTime(0, 0));
@@ -195,7 +205,9 @@ SpotInstance SpotInstance::fromJson(const QJsonObject &object, int blockInstance
     const QString toDate = getStringFromJsonAttr(object, kValidToDate, false, kModule, error);
     const QString toTime = getStringFromJsonAttr(object, kValidToDateTime, false, kModule, error);
     spot.validFrom = getFromToDateTime(fromDate, fromTime, false, error);
-    spot.validTo = getFromToDateTime(toDate, toTime, true, error);
+    spot.validTo = exactEndBound(toDate, toTime);
+    if (!spot.validTo.isValid())
+        spot.validTo = getFromToDateTime(toDate, toTime, true, error);
     spot.effectiveValidFrom = spot.validFrom;
     spot.effectiveValidTo = spot.validTo;
     spot.validWeekdays = parseIntFromJsonAttr(object, kValidWeekdays, false, kModule, error);

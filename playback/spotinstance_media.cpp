@@ -28,27 +28,30 @@ namespace psdata {
 
 namespace {
 // Names from the playlist are relative to their folder and must stay in it;
-// one that would leave it is logged and treated as missing.
-bool presentIn(const QString &spotName, const QString &dir, const QString &name)
+// one that would leave it is logged and treated as missing. `suffix` is our
+// own part of the path (such as "/index.html") and is not judged.
+bool presentIn(const QString &spotName, const QString &dir, const QString &name, const QString &suffix = QString())
 {
     if (!detail::isSafeRelativeName(name)) {
         qCWarning(lcSpotInstance, "Spot '%s': Refusing file name '%s' outside its media folder",
                   u8(spotName).constData(), u8(name).constData());
         return false;
     }
-    return QFileInfo::exists(dir + name);
+    return QFileInfo::exists(dir + name + suffix);
 }
 
 // Tests one further file and writes its availability line; 1 when missing.
-int checkFile(const QString &spotName, const QString &dir, const QString &name, const char *what, bool log)
+int checkFile(const QString &spotName, const QString &dir, const QString &name, const char *what, bool log,
+              const QString &suffix = QString())
 {
-    if (!presentIn(spotName, dir, name)) {
+    const QByteArray shown = u8(name + suffix);
+    if (!presentIn(spotName, dir, name, suffix)) {
         if (log)
-            qCInfo(lcSpotInstance, "MISSING: Spot '%s': %s '%s'", u8(spotName).constData(), what, u8(name).constData());
+            qCInfo(lcSpotInstance, "MISSING: Spot '%s': %s '%s'", u8(spotName).constData(), what, shown.constData());
         return 1;
     }
     if (log)
-        qCDebug(lcSpotInstance, "Available: Spot '%s': %s '%s'", u8(spotName).constData(), what, u8(name).constData());
+        qCDebug(lcSpotInstance, "Available: Spot '%s': %s '%s'", u8(spotName).constData(), what, shown.constData());
     return 0;
 }
 } // namespace
@@ -123,8 +126,8 @@ int SpotInstance::nrOfMissingFiles(bool log, bool deep) const
         break;
     }
     case Zip:
-        missing += checkFile(spotName, detail::zipSpotDirectory(), contentFilename + QStringLiteral("/index.html"),
-                             "index file", log);
+        missing += checkFile(spotName, detail::zipSpotDirectory(), contentFilename, "index file", log,
+                             QStringLiteral("/index.html"));
         break;
     case HtmlComposerSpot:
         missing += checkParamEntry(QStringLiteral("site"), log, false);

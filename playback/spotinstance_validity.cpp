@@ -110,6 +110,9 @@ bool SpotInstance::isValidByDateTime(const QDateTime &t) const
         return false;
     // Weekdays and times of day are wall-clock rules of the box.
     const QDateTime moment = t.isNull() ? QDateTime::currentDateTime() : t.toLocalTime();
+    // A moment without a valid date lies on no weekday (and has no weekday bit to test).
+    if (!moment.date().isValid())
+        return false;
     const bool holiday = t.isNull() ? holidayHelper.isHolidayNow() : holidayHelper.isHoliday(moment);
     const int bit = holiday ? 7 : moment.date().dayOfWeek() - 1;
     if (!(validWeekdays & (1 << bit)))
@@ -131,8 +134,9 @@ bool SpotInstance::hasExpired() const
 
 int SpotInstance::getValidLoop(int startLoop) const
 {
-    for (int i = startLoop; i < startLoop + 6; ++i) {
-        const int loop = ((i % 6) + 6) % 6;
+    for (int k = 0; k < 6; ++k) {
+        // 64-bit, so a start index near the int limit does not overflow.
+        const int loop = int(((qint64(startLoop) + k) % 6 + 6) % 6);
         if (validLoops & (1 << loop))
             return loop;
     }

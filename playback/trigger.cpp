@@ -55,6 +55,15 @@ constexpr int kTargetScreen = 1;
 constexpr int kWindowMs = 30000;
 constexpr int kDayMs = 24 * 3600 * 1000;
 
+// QRect keeps corners, not sizes: a position and size near the int limits
+// (possible in a file) would overflow its arithmetic. Screens lie far inside
+// this range, so real overlays keep their values.
+int overlayValue(int value)
+{
+    constexpr int kLimit = 1 << 29;
+    return qBound(-kLimit, value, kLimit);
+}
+
 void unknownValue(const QString &attribute, bool critical)
 {
     if (critical)
@@ -111,7 +120,8 @@ Trigger Trigger::fromXml(const QDomElement &element)
     const int height = parseIntFromXmlAttr(element, kOverlayHeight, asOverlay, kModule, error);
     const int posX = parseIntFromXmlAttr(element, kOverlayPosX, asOverlay, kModule, error);
     const int posY = parseIntFromXmlAttr(element, kOverlayPosY, asOverlay, kModule, error);
-    trigger.m_overlayRectangle = QRect(posX, posY, width, height);
+    trigger.m_overlayRectangle =
+        QRect(overlayValue(posX), overlayValue(posY), overlayValue(width), overlayValue(height));
 
     trigger.m_overlayBackgroundPlaylistTarget = readCode(kOverlayBackgroundPlaylistTarget, kOverlayTargets, asOverlay);
     trigger.m_overlayNextSpotDelay = parseIntFromXmlAttr(element, kOverlayNextSpotDelay, false, kModule, error);

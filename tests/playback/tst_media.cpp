@@ -191,13 +191,20 @@ private slots:
         // An empty name names the folder itself, which exists.
         QTest::newRow("empty media name") << QByteArray("{\"Content\":{\"MediaList\":[{\"FileName\":\"\"}]}}") << 0
                                           << QString();
+        // An empty main media or font name tests the file directly in the zip
+        // content folder (here only index.html is there); it is no name
+        // outside the folder.
+        QTest::newRow("empty main media name") << QByteArray("{\"Content\":{\"MainMedia\":{\"FileName\":\"\"}}}")
+                                               << 0 << QString();
+        QTest::newRow("empty font name") << QByteArray("{\"Content\":{\"FontList\":[{\"FileName\":\"\"}]}}") << 1
+                                         << QString();
     }
     void qvkControlFileFaults()
     {
         QFETCH(QByteArray, json);
         QFETCH(int, missing);
         QFETCH(QString, message);
-        create({"media//media/.keep"});
+        create({"media//media/.keep", "media//media//ZipMedia//index.html"});
         QVERIFY(pbtest::touch(pbtest::mediaDir() + "c.json", json));
         if (!message.isEmpty())
             QTest::ignoreMessage(QtCriticalMsg, qPrintable(message.arg(pbtest::mediaDir() + "c.json")));

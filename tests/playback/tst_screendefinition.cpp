@@ -100,6 +100,31 @@ private slots:
         def = definition(split(1, 2, 2, "Vertical", -1, 2, 3) + split(2, 0, 2, "None", 1, -1, -1, "Hidden")
                          + split(3, 1, 2));
         compareRegions(def.hiddenRectangles, {{2, 0, 0, 0, 1}});
+
+        // A hidden tree under a main height of 0 is placed with zero heights
+        // and offsets, never with a division by zero.
+        def = definition(split(1, 2, 0, "Horizontal", -1, 2, 3, "Hidden") + split(2, 1, 1, "None", 1, -1, -1, "Hidden")
+                         + split(3, 1, 1, "None", 1, -1, -1, "Hidden"));
+        compareRegions(def.hiddenRectangles, {{2, 0, 0, 0.5, 0}, {3, 0, 0, 0.5, 0}});
+        def = definition(split(1, 0, 2, "Vertical", -1, 2, 3, "Hidden") + split(2, 1, 1, "None", 1, -1, -1, "Hidden")
+                         + split(3, 1, 1, "None", 1, -1, -1, "Hidden"));
+        compareRegions(def.hiddenRectangles, {{2, 0, 0, 0, 0.5}, {3, 0, 0, 0, 0.5}});
+    }
+
+    // Negative or huge ratios put a region far outside the screen; its pixels
+    // stay representable, so the comparison of layouts works on it.
+    void regionsFarOutside()
+    {
+        const ScreenDefinition def = definition(split(1, 1, 1, "Vertical", -1, 2, 3)
+                                                + split(2, -2000000000, 1, "None", 1) + split(3, 1, 1, "None", 1));
+        QCOMPARE(def.visibleRectangles.size(), 2);
+        const QRect far = def.visibleRectangles.at(0).getRelativeRect(QRect(0, 0, 3840, 2160));
+        QVERIFY(far.width() < 0);
+        QVERIFY(far.left() > -(1 << 30));
+        QVERIFY(def.dimensionsEqualTo(def));
+        const QRect next = def.visibleRectangles.at(1).getRelativeRect(QRect(0, 0, 3840, 2160));
+        QVERIFY(next.left() < 0);
+        QCOMPARE(next.width(), 3840);
     }
 
     void missingChild()

@@ -151,6 +151,8 @@ private slots:
         QTest::newRow("bad time") << "01.02.2021" << "10h" << false << QDateTime(d, QTime(0, 0)) << false;
         QTest::newRow("time alone") << "" << "10:15" << false << QDateTime() << true;
         QTest::newRow("year first") << "2021.02.01" << "" << true << QDateTime() << true;
+        // Milliseconds are no playlist form (only the JSON form of a spot carries them).
+        QTest::newRow("milliseconds") << "01.02.2021" << "10:15:30.500" << true << QDateTime(d, QTime(0, 0)) << false;
         QTest::newRow("nothing") << QString() << QString() << true << QDateTime() << false;
     }
     void bounds()
@@ -306,6 +308,8 @@ private slots:
         QTest::newRow("one second after") << "255" << "08:00:00" << "08:00:00" << QDateTime(monday, QTime(8, 0, 1))
                                           << false;
         QTest::newRow("minute end") << "255" << "08:00" << "08:30" << QDateTime(monday, QTime(8, 30, 59, 999)) << true;
+        // A moment that is not null but has no date lies on no weekday.
+        QTest::newRow("no date") << "255" << "00:00" << "23:59" << QDateTime(QDate(), QTime(12, 0)) << false;
     }
     void weekdaysAndTimes()
     {
@@ -346,6 +350,7 @@ private slots:
         QTest::newRow("all") << 63 << 7 << 1;
         QTest::newRow("only 5") << 32 << 0 << 5;
         QTest::newRow("same") << 4 << 2 << 2;
+        QTest::newRow("start near the int limit") << 1 << 2147483647 << 0;
     }
     void loops()
     {

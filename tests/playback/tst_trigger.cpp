@@ -149,6 +149,16 @@ private slots:
         QVERIFY(!t.isOverlayTargetScreen());
         QCOMPARE(json.value("type").toString(), QString("StartEvent"));
         QCOMPARE(json.value("playbackPosition").toString(), QString("Standard"));
+
+        // Values at the int limits are read without overflowing the rectangle.
+        t = read({{"type", "StartEvent"}, {"playbackPosition", "AsOverlay"}, {"overlayPosX", "2147483647"},
+                  {"overlayPosY", "-2147483648"}, {"overlayWidth", "2147483647"}, {"overlayHeight", "-2147483648"}},
+                 param("Start", "x"));
+        QVERIFY(t.isValid());
+        QVERIFY(t.overlayRectangle().left() > 0);
+        QVERIFY(t.overlayRectangle().width() > 0);
+        QVERIFY(t.overlayRectangle().height() < 0);
+        QVERIFY(t.toJson().value("overlayWidth").toInt() > 0);
     }
 
     void unknownSettingTexts()
