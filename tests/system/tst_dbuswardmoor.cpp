@@ -96,6 +96,15 @@ private slots:
                               QStringLiteral("inhibitCheckingSync zvPlayer false")}));
     }
 
+    // A supervisor that takes the call and never answers: the call gives up
+    // after the bus library's time-out and counts as not done.
+    void syncCallWithoutAnswer()
+    {
+        m_wardmoor.setAnswer(QStringLiteral("restartToolSync"), QStringLiteral("hang"));
+        QVERIFY(!WardmoorComm::Instance()->restartToolNameSync(QStringLiteral("zvPlayer")));
+        QCOMPARE(m_wardmoor.callLines(), QStringList{QStringLiteral("restartToolSync zvPlayer")});
+    }
+
     void supervisorIsNeverAskedToRestartItself()
     {
         WardmoorComm *comm = WardmoorComm::Instance();

@@ -68,6 +68,19 @@ private slots:
         QVERIFY(pid > 0);
         QVERIFY(::kill(pid_t(pid), 0) != 0);
     }
+
+    // execute gives up within the same limits, and leaves nothing running.
+    void executeTimeLimit()
+    {
+        const QString pidFile = TestEnvironment::instance().tempDir() + QStringLiteral("/zvhungexec.pid");
+        const QString hung = StubProgram::install(QStringLiteral("zvhungexec"),
+                                                  QStringLiteral("echo $$ > '%1'; exec sleep 120").arg(pidFile));
+        MiscCommon::execute(hung + QStringLiteral(" now"));
+        QCOMPARE(StubProgram::callLines(QStringLiteral("zvhungexec")), QStringList{QStringLiteral("now")});
+        const qint64 pid = readFile(pidFile).trimmed().toLongLong();
+        QVERIFY(pid > 0);
+        QVERIFY(::kill(pid_t(pid), 0) != 0);
+    }
 };
 
 ZV_TEST_MAIN(TestMiscCommandLines)

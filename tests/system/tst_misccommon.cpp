@@ -63,6 +63,7 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::newRow("false") << QStringLiteral("false");
         QTest::newRow("error reply") << QStringLiteral("error");
+        QTest::newRow("no answer") << QStringLiteral("hang");
     }
     void restartFallsBackToTheInitSystem()
     {
@@ -92,18 +93,33 @@ private slots:
         QVERIFY(SystemctlStub::callLines().isEmpty());
     }
 
+    void stopWhenTheInhibitIsRefused_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("false") << QStringLiteral("false");
+        QTest::newRow("error reply") << QStringLiteral("error");
+        QTest::newRow("text") << QStringLiteral("text");
+    }
     void stopWhenTheInhibitIsRefused()
     {
-        m_wardmoor.setAnswer(QStringLiteral("inhibitCheckingSync"), QStringLiteral("error"));
+        QFETCH(QString, answer);
+        m_wardmoor.setAnswer(QStringLiteral("inhibitCheckingSync"), answer);
         QVERIFY(MiscCommon::safeToolStop(QStringLiteral("zvPlayer")));
         QCOMPARE(m_wardmoor.callLines(), (QStringList{QStringLiteral("inhibitCheckingSync zvPlayer true"),
                                                       QStringLiteral("inhibitCheckingSync zvPlayer false")}));
         QCOMPARE(SystemctlStub::callLines(), QStringList{QStringLiteral("stop zvPlayer")});
     }
 
+    void stopWhenTheSupervisorCannotStop_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("false") << QStringLiteral("false");
+        QTest::newRow("no answer") << QStringLiteral("hang");
+    }
     void stopWhenTheSupervisorCannotStop()
     {
-        m_wardmoor.setAnswer(QStringLiteral("stopToolSync"), QStringLiteral("false"));
+        QFETCH(QString, answer);
+        m_wardmoor.setAnswer(QStringLiteral("stopToolSync"), answer);
         SystemctlStub::setFailing({QStringLiteral("stop")});
         QVERIFY(!MiscCommon::safeToolStop(QStringLiteral("zvPlayer")));
         // The suspension stays: no inhibit with false.

@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -322,6 +323,51 @@ private slots:
         QCOMPARE(SystemSpecific::getProcessNetworkReceiveRate(pid) > 0,
                  SystemSpecific::getProcessNetworkReceiveRate(::getpid()) > 0);
         QVERIFY(SystemSpecific::isPidRunning(pid));
+    }
+
+    // Swap use of a child that pushed its own memory out to swap; only where
+    // the box has swap at all.
+    void swapOfAChild()
+    {
+        const QList<QByteArray> swaps = readFile(QStringLiteral("/proc/swaps")).trimmed().split('\n');
+        if (swaps.size() < 2)
+            QSKIP("this box has no swap");
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            const size_t size = 32 * MiB;
+            void *mem = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            char ok = 'n';
+            if (mem != MAP_FAILED) {
+                std::memset(mem, 0x5a, size);
+                // MADV_PAGEOUT (Linux 5.4): reclaim these pages now, to swap.
+                ok = ::madvise(mem, size, 21) == 0 ? 'y' : 'n';
+            }
+            ::write(ready[1], &ok, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        QVERIFY(child > 0);
+        ::close(ready[1]);
+        char ok = 0;
+        const bool told = ::read(ready[0], &ok, 1) == 1;
+        ::close(ready[0]);
+        QByteArray status = readFile(QStringLiteral("/proc/%1/status").arg(child));
+        const qint64 swap = SystemSpecific::getProcessVirtualMemoryUsage(child);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        QVERIFY(told);
+        if (ok != 'y')
+            QSKIP("the kernel does not page out on request");
+        const int at = status.indexOf("VmSwap:");
+        QVERIFY(at >= 0);
+        status = status.mid(at + 7);
+        const qint64 kernelKb = status.left(status.indexOf('\n')).replace("kB", "").trimmed().toLongLong();
+        if (kernelKb == 0)
+            QSKIP("nothing reached swap");
+        QCOMPARE(swap, kernelKb * 1024);
     }
 
     void figuresOfAMissingProcess()

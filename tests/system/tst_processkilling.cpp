@@ -135,6 +135,21 @@ private slots:
         QCOMPARE(list, QStringList());
     }
 
+    // A systemctl that prints part of its listing and then hangs is given up
+    // after 30 s and killed; the sampler gets an empty list, not a stall.
+    void serviceListFromAHungSystemctl()
+    {
+        const QString pidFile = TestEnvironment::instance().tempDir() + QStringLiteral("/listing.pid");
+        StubProgram::install(QStringLiteral("systemctl"),
+                             QStringLiteral("echo $$ > '%1'; echo 'zvPlayer.service enabled enabled'; exec sleep 3600")
+                                 .arg(pidFile));
+        QCOMPARE(SystemSpecific::getZorvaneServiceList(), QStringList());
+        const qint64 pid = readFile(pidFile).trimmed().toLongLong();
+        QVERIFY(pid > 0);
+        QVERIFY(::kill(pid_t(pid), 0) != 0);
+        StubProgram::remove(QStringLiteral("systemctl"));
+    }
+
     void isRunningByExecutableName()
     {
         const QString exe = uniqueExecutable(QStringLiteral("run"));

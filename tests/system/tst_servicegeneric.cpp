@@ -159,6 +159,37 @@ private slots:
         QTRY_COMPARE(StubProgram::callLines(QStringLiteral("zvLauncher")), QStringList{QStringLiteral("-t zvPlayer")});
     }
 
+    // A name that would lead out of the autostart folder touches nothing:
+    // "/etc/xdg/autostart/zv/../../../.." is the root, so without the check
+    // the victim's entries below the test's folder would be moved or removed.
+    void refusedNamesTouchNothing_data()
+    {
+        QTest::addColumn<QString>("operation");
+        for (const char *op : {"install", "remove", "exists", "start", "stop", "restart", "activate", "deactivate",
+                               "isActivated", "isRunning", "replace"})
+            QTest::newRow(op) << QString::fromLatin1(op);
+    }
+    void refusedNamesTouchNothing()
+    {
+        QFETCH(QString, operation);
+        const QString dir = QFileInfo(launcherPath()).path();
+        QVERIFY(!StubProgram::installAt(dir, QStringLiteral("zvLauncher")).isEmpty());
+        StubProgram::clearCalls(QStringLiteral("zvLauncher"));
+        const QString victimDir = TestEnvironment::instance().makeDir(QStringLiteral("xdgvictim"));
+        QVERIFY(writeFile(victimDir + QStringLiteral("/victim.desktop"), "on"));
+        QVERIFY(writeFile(victimDir + QStringLiteral("/other.desktop.disabled"), "off"));
+        QVERIFY(QDir().mkpath(kDir + QStringLiteral("zv")));
+        const QString base = QStringLiteral("zv/../../../..") + victimDir;
+        QVERIFY(QFileInfo(enabled(base + QStringLiteral("/victim"))).exists());
+        ServiceHandlingGenericLinux handler(nullptr, false);
+        for (const QString &name : {base + QStringLiteral("/victim"), base + QStringLiteral("/other")})
+            QVERIFY2(!runOperation(handler, operation, name), qPrintable(operation + QLatin1Char(' ') + name));
+        QCOMPARE(readFile(victimDir + QStringLiteral("/victim.desktop")), QByteArray("on"));
+        QCOMPARE(readFile(victimDir + QStringLiteral("/other.desktop.disabled")), QByteArray("off"));
+        QCOMPARE(QDir(victimDir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 2);
+        QVERIFY(StubProgram::callLines(QStringLiteral("zvLauncher")).isEmpty());
+    }
+
     void refusedNamesAndTexts()
     {
         ServiceHandlingGenericLinux handler(nullptr, false);
@@ -169,6 +200,34 @@ private slots:
                                  true));
         QVERIFY(!handler.start(QStringLiteral("zvPlayer -x")));
         QVERIFY(QDir(kDir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    }
+
+private:
+    static bool runOperation(ServiceHandlingGenericLinux &h, const QString &op, const QString &name)
+    {
+        if (op == QLatin1String("install"))
+            return h.install(name, QStringLiteral("d"), QString(), QString(), true, true);
+        if (op == QLatin1String("remove"))
+            return h.remove(name);
+        if (op == QLatin1String("exists"))
+            return h.exists(name);
+        if (op == QLatin1String("start"))
+            return h.start(name);
+        if (op == QLatin1String("stop"))
+            return h.stop(name);
+        if (op == QLatin1String("restart"))
+            return h.restart(name);
+        if (op == QLatin1String("activate"))
+            return h.activate(name);
+        if (op == QLatin1String("deactivate"))
+            return h.deactivate(name);
+        if (op == QLatin1String("isActivated"))
+            return h.isActivated(name);
+        if (op == QLatin1String("isRunning"))
+            return h.isRunning(name);
+        if (op == QLatin1String("replace"))
+            return h.replace(name, QStringLiteral("d"), QString());
+        return true;
     }
 };
 

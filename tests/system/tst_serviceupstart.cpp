@@ -199,6 +199,34 @@ private slots:
         QCOMPARE(qint64(handler.getPid(QStringLiteral("zvPlayer"))), player.pid());
     }
 
+    // A name that would lead out of the job folder touches nothing there:
+    // "/etc/init/zv/../../.." is the root, so without the check the job and
+    // override files of the victim below the test's folder would be hit.
+    void refusedNamesTouchNothing_data()
+    {
+        QTest::addColumn<QString>("operation");
+        for (const char *op : {"install", "remove", "exists", "start", "stop", "restart", "activate", "deactivate",
+                               "isActivated", "isRunning", "replace"})
+            QTest::newRow(op) << QString::fromLatin1(op);
+    }
+    void refusedNamesTouchNothing()
+    {
+        QFETCH(QString, operation);
+        const QString victimDir = TestEnvironment::instance().makeDir(QStringLiteral("upstartvictim"));
+        QVERIFY(writeFile(victimDir + QStringLiteral("/victim.conf"), "job"));
+        QVERIFY(writeFile(victimDir + QStringLiteral("/victim.override"), "kept"));
+        QVERIFY(QDir().mkpath(kDir + QStringLiteral("zv")));
+        const QString name = QStringLiteral("zv/../../..") + victimDir + QStringLiteral("/victim");
+        QVERIFY(QFileInfo(kDir + name + QStringLiteral(".conf")).exists());
+        ServiceHandlingUpstart handler(nullptr, false);
+        QVERIFY2(!runOperation(handler, operation, name), qPrintable(operation));
+        QCOMPARE(readFile(victimDir + QStringLiteral("/victim.conf")), QByteArray("job"));
+        QCOMPARE(readFile(victimDir + QStringLiteral("/victim.override")), QByteArray("kept"));
+        QCOMPARE(QDir(victimDir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 2);
+        QVERIFY(initctlCalls().isEmpty());
+        QVERIFY(StubProgram::callLines(QStringLiteral("killall")).isEmpty());
+    }
+
     void refusedNames()
     {
         ServiceHandlingUpstart handler(nullptr, false);
@@ -212,6 +240,34 @@ private slots:
         QVERIFY(initctlCalls().isEmpty());
         QVERIFY(StubProgram::callLines(QStringLiteral("killall")).isEmpty());
         QVERIFY(QDir(kDir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    }
+
+private:
+    static bool runOperation(ServiceHandlingUpstart &h, const QString &op, const QString &name)
+    {
+        if (op == QLatin1String("install"))
+            return h.install(name, QStringLiteral("d"), QString(), QString(), true, true);
+        if (op == QLatin1String("remove"))
+            return h.remove(name);
+        if (op == QLatin1String("exists"))
+            return h.exists(name);
+        if (op == QLatin1String("start"))
+            return h.start(name);
+        if (op == QLatin1String("stop"))
+            return h.stop(name);
+        if (op == QLatin1String("restart"))
+            return h.restart(name);
+        if (op == QLatin1String("activate"))
+            return h.activate(name);
+        if (op == QLatin1String("deactivate"))
+            return h.deactivate(name);
+        if (op == QLatin1String("isActivated"))
+            return h.isActivated(name);
+        if (op == QLatin1String("isRunning"))
+            return h.isRunning(name);
+        if (op == QLatin1String("replace"))
+            return h.replace(name, QStringLiteral("d"), QString());
+        return true;
     }
 };
 
