@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -211,6 +212,51 @@ private slots:
         watcher.join();
         QCOMPARE(failures, 0);
         QCOMPARE(missing.load(), 0);
+    }
+
+    void failedSetCurrentKeepsTheOldLink()
+    {
+        // The disk fills up while an update switches the version: the new
+        // link cannot be made, and the installation must still find the
+        // version it had. On a full tmpfs a short link target still fits
+        // (it lives in the inode) while a long one needs a page of its own,
+        // so removing the old link would free nothing the new one can use.
+        QVERIFY(inPrivateMountNamespace());
+        const QString fw = m_dir + "/fw";
+        QVERIFY(QDir().mkpath(fw));
+        const QByteArray native = QFile::encodeName(fw);
+        QVERIFY(::mount("tmpfs", native.constData(), "tmpfs", 0, "size=64k,mode=0755") == 0);
+        const QString shortVersion = QStringLiteral("5.11.3");
+        const QString longVersion = QStringLiteral("5.12.0-") + QString(160, QLatin1Char('x'));
+        const QString link = fw + "/current";
+        bool prepared = QDir().mkpath(fw + "/" + shortVersion) && QDir().mkpath(fw + "/" + longVersion)
+            && (fw + "/" + shortVersion).size() < 100;
+        std::string v = shortVersion.toStdString();
+        const int first = prepared ? FileHandling::setCurrent(s(link), v, s(fw)) : -1;
+        // Fill every page that is left.
+        QFile fill(fw + "/fill");
+        prepared = prepared && fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        const QByteArray page(4096, 'f');
+        while (prepared && fill.write(page) == page.size()) {
+        }
+        fill.close();
+
+        v = longVersion.toStdString();
+        const int result = prepared ? FileHandling::setCurrent(s(link), v, s(fw)) : -1;
+        std::string kept;
+        const int keptCode = FileHandling::isValidCurrent(s(link), kept, s(fw));
+        const QStringList entries = QDir(fw).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        const QString target = QFile::symLinkTarget(link);
+        QVERIFY(unmount(fw));
+
+        QVERIFY(prepared);
+        QCOMPARE(first, 0);
+        QCOMPARE(result, 3);
+        QCOMPARE(keptCode, 0);
+        QCOMPARE(QString::fromStdString(kept), shortVersion);
+        QCOMPARE(target, fw + "/" + shortVersion);
+        // Nothing half-made is left beside it.
+        QCOMPARE(entries, (QStringList{shortVersion, longVersion, "current", "fill"}));
     }
 
     void getCurrent()

@@ -211,6 +211,28 @@ private slots:
                                     .arg(QString::fromLatin1(qVersion())));
     }
 
+    void writeGoesOnAfterAFailedWrite()
+    {
+        // Standard output goes away for a while (a reader that closed its
+        // pipe, a full disk): the lines written then are lost, the ones
+        // written after it comes back are not.
+        const ChildResult r = runInChild([] {
+            const int saved = ::dup(1);
+            if (saved < 0)
+                return 2;
+            ::close(1);
+            Logger::write(1, std::string("lost"));
+            if (::dup2(saved, 1) != 1)
+                return 3;
+            ::close(saved);
+            Logger::write(1, std::string("after"));
+            Logger::write(0, std::string("again"));
+            return 0;
+        });
+        QVERIFY(r.exitedWith(0));
+        QCOMPARE(r.out, QByteArray("WARNING: after\nERROR:   again\n"));
+    }
+
     void formattedTime()
     {
         const QDateTime t(QDate(2020, 12, 1), QTime(13, 1, 31, 42));

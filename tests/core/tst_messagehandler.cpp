@@ -50,6 +50,28 @@ ZV_CHILD_FUNCTION(setup)
     return 0;
 }
 
+// Feeds one message of every type into the handler, as a tool with the
+// line protocol in force would.
+ZV_CHILD_FUNCTION(lineProtocol)
+{
+    const struct
+    {
+        int type;
+        const char *category;
+    } cases[] = {
+        {QtDebugMsg, "default"}, {QtInfoMsg, "qml"}, {QtWarningMsg, "addon.manager"}, {QtCriticalMsg, nullptr}, {17, "x"},
+    };
+    for (const auto &c : cases) {
+        QMessageLogContext context("file.cpp", 1, "function", c.category);
+        qDebugToLog(QtMsgType(c.type), context, QStringLiteral("text"));
+    }
+    // Unforced, this would not pass a logger level of 0.
+    Logger::setLogLevel(0);
+    QMessageLogContext context("file.cpp", 1, "function", "sqliteDb");
+    qDebugToLog(QtDebugMsg, context, QStringLiteral("still written"));
+    return 0;
+}
+
 class TestMessageHandler : public QObject
 {
     Q_OBJECT
@@ -95,6 +117,22 @@ private slots:
         });
         QCOMPARE(r.signal, int(SIGABRT));
         QCOMPARE(r.out, QByteArray("ERROR:   boom\n"));
+    }
+
+    void handlerLinesInLineProtocol()
+    {
+        // The supervisor reads these lines: level number, then the text with
+        // its category in front.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZV_LOGSLAVE"), QStringLiteral("true"));
+        const ChildResult r = runChildFunction(QStringLiteral("lineProtocol"), env);
+        QVERIFY2(r.exitedWith(0), r.err.constData());
+        QCOMPARE(r.out, QByteArray("zv:log:4:text\n"
+                                   "zv:log:2:qml: text\n"
+                                   "zv:log:1:addon.manager: text\n"
+                                   "zv:log:0:text\n"
+                                   "zv:log:4:x: text\n"
+                                   "zv:log:4:sqliteDb: still written\n"));
     }
 
     void rules_data()

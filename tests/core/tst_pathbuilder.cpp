@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 
 #include <cstdlib>
@@ -478,6 +479,66 @@ private slots:
         QCOMPARE(PathBuilder::getCurrentAddonsPath("zvPlayer", "clock"), addons + "/zvPlayer/clock/current");
         QVERIFY(QFile::link(root + "/addons/zvPlayer/clock/1.2", root + "/addons/zvPlayer/clock/current"));
         QCOMPARE(PathBuilder::getCurrentAddonsPath("zvPlayer", "clock"), addons + "/zvPlayer/clock/1.2");
+    }
+
+    void currentLinks_data()
+    {
+        // What stands at <folder>/current, and what the getter answers:
+        // "version" for the version directory 5.11.3, "link" for the link path.
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("target"); // "@" stands for the version's folder
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("missing") << "none" << "" << "link";
+        QTest::newRow("absolute") << "link" << "@/5.11.3" << "version";
+        QTest::newRow("absolute, trailing slash") << "link" << "@/5.11.3/" << "version";
+        QTest::newRow("absolute, dangling") << "link" << "@/9.9.9" << "link";
+        // Links made by hand in the folder itself ("ln -s 5.11.3 current").
+        QTest::newRow("relative") << "link" << "5.11.3" << "version";
+        QTest::newRow("relative, dotted") << "link" << "./5.11.3/" << "version";
+        QTest::newRow("relative, dangling") << "link" << "9.9.9" << "link";
+        QTest::newRow("a directory") << "dir" << "" << "link";
+        QTest::newRow("a file") << "file" << "" << "link";
+    }
+
+    void currentLinks()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, target);
+        QFETCH(QString, answer);
+        const QString root = TestEnvironment::instance().installRoot();
+        const QStringList folders{root + "/frameworks", root + "/addons/zvPlayer/clock"};
+        for (const QString &folder : folders) {
+            QVERIFY(QDir().mkpath(folder + "/5.11.3"));
+            const QString link = folder + "/current";
+            QFileInfo existing(link);
+            if (existing.isSymLink() || existing.isFile())
+                QVERIFY(QFile::remove(link));
+            else if (existing.isDir())
+                QVERIFY(QDir(link).removeRecursively());
+            if (kind == "link")
+                QVERIFY(QFile::link(QString(target).replace("@", folder), link));
+            else if (kind == "dir")
+                QVERIFY(QDir().mkpath(link));
+            else if (kind == "file")
+                QVERIFY(writeFile(link, "x"));
+        }
+        // The working directory holds a decoy of the dangling name: a
+        // relative target counts from the link's folder only.
+        const QString decoy = TestEnvironment::instance().makeDir(QStringLiteral("cwd"));
+        QVERIFY(QDir().mkpath(decoy + "/9.9.9"));
+        const QString oldCwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(decoy));
+        const std::string frameworks = PathBuilder::getCurrentFrameworksPath();
+        const std::string current = PathBuilder::pathToFrameworkVersion("current");
+        const std::string plugins = PathBuilder::frameworkPluginsPath("current");
+        const std::string addon = PathBuilder::getCurrentAddonsPath("zvPlayer", "clock");
+        QDir::setCurrent(oldCwd);
+
+        const QString end = answer == "version" ? QStringLiteral("/5.11.3") : QStringLiteral("/current");
+        QCOMPARE(QString::fromStdString(frameworks), folders[0] + end);
+        QCOMPARE(QString::fromStdString(current), folders[0] + end);
+        QCOMPARE(QString::fromStdString(plugins), folders[0] + end + "/plugins");
+        QCOMPARE(QString::fromStdString(addon), folders[1] + end);
     }
 };
 

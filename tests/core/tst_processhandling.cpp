@@ -9,11 +9,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace zvtest;
@@ -292,6 +297,82 @@ private slots:
             "/bin/sh", {"-c", "test \"$(id -u)\" = 1000 && exit 5; exit 1"}, 1000);
         QCOMPARE(later.exitCode, 0);
         QCOMPARE(reap(later.pid), 5);
+    }
+
+    void runAsAnotherUserTakesItsGroups()
+    {
+        // The program runs with the box user's own groups: none of the
+        // caller's (root's group 0 above all) may stay with it. The box user
+        // gets one extra group, in a mount namespace of the child's own.
+        const passwd *box = ::getpwuid(1000);
+        QVERIFY(box);
+        const QByteArray boxName(box->pw_name);
+        const gid_t boxGid = box->pw_gid;
+        const QString groupFile = TestEnvironment::instance().tempDir() + "/group.extra";
+        QByteArray groups = readFile(QStringLiteral("/etc/group"));
+        if (!groups.isEmpty() && !groups.endsWith('\n'))
+            groups += '\n';
+        QVERIFY(writeFile(groupFile, groups + "zvextra:x:4321:" + boxName + "\n"));
+        const ChildResult r = runInChild([&groupFile] {
+            if (::unshare(CLONE_NEWNS) != 0
+                || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount(QFile::encodeName(groupFile).constData(), "/etc/group", nullptr, MS_BIND, nullptr) != 0)
+                return 2;
+            const gid_t callerGroups[] = {0, 777};
+            if (::setgroups(2, callerGroups) != 0)
+                return 3;
+            // What the user database gives the box user now, sorted.
+            const passwd *pw = ::getpwuid(1000);
+            gid_t expected[64];
+            int count = 64;
+            if (!pw || ::getgrouplist(pw->pw_name, pw->pw_gid, expected, &count) < 0)
+                return 4;
+            std::sort(expected, expected + count);
+            std::printf("%u|%u|", unsigned(pw->pw_uid), unsigned(pw->pw_gid));
+            for (int i = 0; i < count; ++i)
+                std::printf("%u ", unsigned(expected[i]));
+            std::printf("\n");
+            std::fflush(stdout);
+            const ProcessHandling::RunResult res = ProcessHandling::runProgram(
+                "/bin/sh", {"-c", "printf '%s|' \"$(id -u)\" \"$(id -g)\"; id -G | tr ' ' '\\n' | sort -n | tr '\\n' ' '"},
+                1000, false, false, true);
+            return res.exitCode;
+        });
+        QVERIFY2(r.exitedWith(0), r.err.constData());
+        const QList<QByteArray> lines = r.out.split('\n');
+        QCOMPARE(lines.size(), 2);
+        // The extra group reached the user database of the child.
+        QVERIFY2(lines[0].startsWith(QStringLiteral("1000|%1|").arg(boxGid).toUtf8()) && lines[0].contains(" 4321 "),
+                 lines[0].constData());
+        // The program's ids and groups, as `id` reports them: exactly the
+        // user's, without the caller's 0 and 777.
+        QCOMPARE(lines[1], lines[0]);
+    }
+
+    void runAsAnotherUserWhileOtherThreadsUseTheUserDatabase()
+    {
+        // Another thread of the caller is inside the user database (holding
+        // its lock) at the moment of the fork: the child must not need that
+        // lock, so every run ends instead of hanging.
+        const ChildResult r = runInChild(
+            [] {
+                std::atomic<bool> stop{false};
+                std::thread busy([&stop] {
+                    while (!stop)
+                        (void)::getpwuid(0);
+                });
+                int wrong = 0;
+                for (int i = 0; i < 200; ++i) {
+                    if (ProcessHandling::runProgram("/bin/true", {}, 1000, false, false, true).exitCode != 0)
+                        ++wrong;
+                }
+                stop = true;
+                busy.join();
+                return wrong;
+            },
+            60000);
+        QVERIFY2(!r.timedOut, "a child hung between fork and exec");
+        QVERIFY2(r.exitedWith(0), r.err.constData());
     }
 
     void windowPosition_data()

@@ -134,6 +134,7 @@ private slots:
         });
         QVERIFY(r.exitedWith(0));
         QCOMPARE(owner(file), QStringLiteral("0:0"));
+        QCOMPARE(r.err, QByteArray()); // and says nothing about it
     }
 
     void chownToSystem()
