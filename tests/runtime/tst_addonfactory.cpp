@@ -126,6 +126,14 @@ private slots:
         QTest::newRow("no Name") << json(without(exec, {"Name"})) << -1 << QStringList{missing("Name")};
         QTest::newRow("no AddonType") << json(without(exec, {"AddonType"})) << -1
                                       << QStringList{missing("AddonType")};
+        QTest::newRow("empty object: Name first") << QByteArray("{}") << -1 << QStringList{missing("Name")};
+        QTest::newRow("only Name: AddonType next") << json(QJsonObject{{"Name", "a"}}) << -1
+                                                  << QStringList{missing("AddonType")};
+        QTest::newRow("only File: Name first") << json(QJsonObject{{"File", "run"}}) << -1
+                                              << QStringList{missing("Name")};
+        QTest::newRow("no AddonType, SubType, File: only the first")
+            << json(without(exec, {"AddonType", "SubType", "File"})) << -1 << QStringList{missing("AddonType")};
+        QTest::newRow("type text with a blank") << json(with(exec, "AddonType", "Exec ")) << -1 << none;
         QTest::newRow("no SubType, no File: only the first")
             << json(without(exec, {"SubType", "File"})) << -1 << QStringList{missing("SubType")};
         QTest::newRow("no File") << json(without(exec, {"File"})) << -1 << QStringList{missing("File")};

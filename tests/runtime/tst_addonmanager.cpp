@@ -201,9 +201,13 @@ private slots:
 
     void execAddonsStartStopUnload()
     {
-        const QJsonObject exec{{"Name", "runner"}, {"AddonType", "Exec"}, {"SubType", "Oneshot"}, {"File", "run.sh"}};
+        const QJsonObject exec{{"Name", "runner"}, {"AddonType", "Exec"}, {"SubType", "Oneshot"}, {"File", "run.sh"},
+                               {"Arguments", "-x  y"}};
         const QString folder = installAddon(kTool, QStringLiteral("runner"), QStringLiteral("1"), exec);
-        QVERIFY(rtest::writeScript(folder + QStringLiteral("/run.sh"), "echo $$ > pid\nexec sleep 60"));
+        // Records, in its working folder, its configuration folder and arguments.
+        QVERIFY(rtest::writeScript(folder + QStringLiteral("/run.sh"),
+                                   "printf '%s|' \"$CONFIG_DIR\" > env\nprintf '[%s]' \"$@\" >> env\n"
+                                   "echo $$ > pid\nexec sleep 60"));
         QJsonObject broken = exec;
         broken.insert(QStringLiteral("Name"), QStringLiteral("broken"));
         broken.insert(QStringLiteral("File"), QStringLiteral("missing.sh"));
@@ -226,6 +230,10 @@ private slots:
         const QString pidFile = TestEnvironment::instance().dataRoot() + QStringLiteral("/addons/zvPlayerKestrand/runner/pid");
         QTRY_VERIFY(readFile(pidFile).trimmed().toLongLong() > 0);
         const QString proc = QStringLiteral("/proc/") + QString::fromUtf8(readFile(pidFile).trimmed());
+        const QString envFile = TestEnvironment::instance().dataRoot() + QStringLiteral("/addons/zvPlayerKestrand/runner/env");
+        QCOMPARE(QString::fromUtf8(readFile(envFile)),
+                 TestEnvironment::instance().installRoot()
+                     + QStringLiteral("/addonConfigs/zvPlayerKestrand/runner/|[-x][][y]"));
 
         // A second start does not start again.
         manager.startAllExecAddons();

@@ -329,26 +329,50 @@ private slots:
         }
     }
 
-    void keepAliveFromMetadata_data()
+    // What "addon.json" says reaches the program: the keep-alive and
+    // force-child flags (only the JSON value true counts) and the arguments
+    // (a non-string reads as the empty text).
+    void execFromMetadata_data()
     {
         QTest::addColumn<QJsonValue>("keepAlive");
+        QTest::addColumn<QJsonValue>("forceChild");
+        QTest::addColumn<QJsonValue>("arguments");
         QTest::addColumn<bool>("revived");
-        QTest::newRow("true") << QJsonValue(true) << true;
-        QTest::newRow("false") << QJsonValue(false) << false;
-        QTest::newRow("text true") << QJsonValue("true") << false;
-        QTest::newRow("number 1") << QJsonValue(1) << false;
-        QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << false;
+        QTest::addColumn<bool>("watched");
+        QTest::addColumn<QString>("recorded");
+        const QJsonValue absent(QJsonValue::Undefined);
+        QTest::newRow("true") << QJsonValue(true) << absent << absent << true << false << "[]";
+        QTest::newRow("false") << QJsonValue(false) << absent << absent << false << false << "[]";
+        QTest::newRow("text true") << QJsonValue("true") << absent << absent << false << false << "[]";
+        QTest::newRow("number 1") << QJsonValue(1) << absent << absent << false << false << "[]";
+        QTest::newRow("absent") << absent << absent << absent << false << false << "[]";
+        QTest::newRow("ForceChild true") << absent << QJsonValue(true) << absent << false << true << "[]";
+        QTest::newRow("ForceChild text true") << absent << QJsonValue("true") << absent << false << false << "[]";
+        QTest::newRow("ForceChild number 1") << absent << QJsonValue(1) << absent << false << false << "[]";
+        QTest::newRow("ForceChild false") << absent << QJsonValue(false) << absent << false << false << "[]";
+        QTest::newRow("Arguments") << absent << absent << QJsonValue("-a  -b") << false << false << "[-a][][-b]";
+        QTest::newRow("Arguments a number") << absent << absent << QJsonValue(7) << false << false << "[]";
+        QTest::newRow("Arguments null") << absent << absent << QJsonValue(QJsonValue::Null) << false << false
+                                        << "[]";
     }
 
-    void keepAliveFromMetadata()
+    void execFromMetadata()
     {
         QFETCH(QJsonValue, keepAlive);
+        QFETCH(QJsonValue, forceChild);
+        QFETCH(QJsonValue, arguments);
         QFETCH(bool, revived);
+        QFETCH(bool, watched);
+        QFETCH(QString, recorded);
         LogCapture log;
         recorder(m_dir);
         QJsonObject meta{{"Name", "meta"}, {"AddonType", "Exec"}, {"SubType", "Oneshot"}, {"File", "record.sh"}};
         if (!keepAlive.isUndefined())
             meta.insert(QStringLiteral("KeepAlive"), keepAlive);
+        if (!forceChild.isUndefined())
+            meta.insert(QStringLiteral("ForceChild"), forceChild);
+        if (!arguments.isUndefined())
+            meta.insert(QStringLiteral("Arguments"), arguments);
         writeFile(m_dir + QStringLiteral("/addon.json"), QJsonDocument(meta).toJson());
         QScopedPointer<Addon> addon(
             AddonFactory::Instance()->createAddonFromMetadata(m_dir + QStringLiteral("/addon.json"), "1"));
@@ -357,8 +381,29 @@ private slots:
         QVERIFY(waitFor([&] { return !records(m_record).isEmpty(); }, 5000));
         QTest::qWait(300);
         QCOMPARE(log.count(QStringLiteral("Exec Addon 'meta' exited, Restarting in 5 seconds...")), revived ? 1 : 0);
-        // Not force-child: no watch request.
-        QVERIFY(m_supervisor.callLines().isEmpty());
+        const QStringList parts = records(m_record).first().split(QLatin1Char('|'));
+        QCOMPARE(parts.value(2), recorded);
+        if (watched) {
+            QVERIFY(m_supervisor.waitForCalls(1));
+            QCOMPARE(m_supervisor.callLines(),
+                     QStringList{QStringLiteral("requestWatchProcess %1 %2")
+                                     .arg(parts.value(3), QString::number(QCoreApplication::applicationPid()))});
+        } else {
+            QVERIFY(m_supervisor.callLines().isEmpty());
+        }
+    }
+
+    // The watch request is fire and forget: a supervisor that is not there
+    // changes nothing about the start.
+    void forceChildWithoutSupervisor()
+    {
+        m_supervisor.stop();
+        auto restart = qScopeGuard([this] { QVERIFY(m_supervisor.start()); });
+        ExecAddon addon(nullptr, QStringLiteral("lonely"), recorder(m_dir), QStringLiteral("Oneshot"),
+                        QStringLiteral("1"), QString(), false, true);
+        QVERIFY(addon.load());
+        QVERIFY(addon.isLoaded());
+        QVERIFY(waitFor([&] { return !records(m_record).isEmpty(); }, 5000));
     }
 
     void execOutputIsLogged()

@@ -177,9 +177,29 @@ private slots:
     {
         ZV_REQUIRE_SYSTEM_BUS();
         BackgroundProcess holder;
-        QVERIFY(holder.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
-                             {QStringLiteral("--zv-child"), QStringLiteral("holdToolName")}));
+        const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+        QVERIFY(holder.start(self, {QStringLiteral("--zv-child"), QStringLiteral("holdToolName")}));
         QVERIFY(PrivateBus::waitForName(kToolBusName));
+
+        // -c wins: the version is printed and the running instance is left alone.
+        const ChildResult both = runWith(QStringLiteral("processArgs"), {QStringLiteral("-c"), QStringLiteral("-q")});
+        QVERIFY2(both.exitedWith(0), both.err.constData());
+        QCOMPARE(both.out, QByteArray("11.5.3"));
+        QTest::qWait(300);
+        QVERIFY(holder.isRunning());
+
+        // A running instance that cannot be killed: from another pid namespace
+        // the process id that the bus daemon reports names no process, so the
+        // kill fails and -q reports it with status 1.
+        const ChildResult refused =
+            runProgram(QStringLiteral("unshare"), {QStringLiteral("--pid"), QStringLiteral("--fork"), self,
+                                                   QStringLiteral("--zv-child"), QStringLiteral("processArgs"),
+                                                   QStringLiteral("-q")});
+        QVERIFY2(refused.exitedWith(1), refused.err.constData());
+        QVERIFY(refused.out.isEmpty());
+        QVERIFY2(!refused.err.contains("PARSE ERROR"), refused.err.constData());
+        QTest::qWait(300);
+        QVERIFY(holder.isRunning());
 
         const ChildResult r = runWith(QStringLiteral("processArgs"), {QStringLiteral("--quit")});
         QVERIFY2(r.exitedWith(0), r.err.constData());

@@ -13,6 +13,8 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
@@ -120,6 +122,20 @@ ZV_CHILD_FUNCTION(quitIdle)
     return rc;
 }
 
+// An idle tool connected to both buses, waiting in its event loop for a
+// signal that another process sends.
+ZV_CHILD_FUNCTION(idleTool)
+{
+    QDBusConnection::systemBus();
+    QDBusConnection::sessionBus();
+    ShutdownHelper::Instance()->registerSignals();
+    QTimer::singleShot(0, [] { say("ready"); });
+    const int rc = QCoreApplication::exec();
+    std::printf("exec returned %d\n", rc);
+    std::fflush(stdout);
+    return rc;
+}
+
 // The main thread blocks right after the signal (argument 1: the signal,
 // argument 2: how many of them).
 ZV_CHILD_FUNCTION(quitBlocked)
@@ -137,6 +153,18 @@ ZV_CHILD_FUNCTION(exitHandlerHangs)
     std::atexit([] { QThread::sleep(30); });
     ShutdownHelper::Instance()->registerSignals();
     ShutdownHelper::Instance()->Exit(0);
+}
+
+// Exit(status) from a running tool (argument 1) or after stop() has run
+// already (argument 2 "stopped").
+ZV_CHILD_FUNCTION(exitWith)
+{
+    ShutdownHelper *helper = ShutdownHelper::Instance();
+    helper->setStopFunction([] { say("stop function ran"); });
+    helper->registerSignals();
+    if (childArguments().value(1) == QLatin1String("stopped"))
+        helper->stop();
+    helper->Exit(childArguments().value(0).toInt());
 }
 
 // A crash of a running tool.
@@ -274,6 +302,64 @@ private slots:
         QVERIFY(m_supervisor.callLines().filter(QStringLiteral("restartTool")).isEmpty());
     }
 
+    // The signal comes from another process, as from the init system or a
+    // user, while the tool waits in its event loop.
+    void signalFromOutside_data()
+    {
+        QTest::addColumn<int>("sig");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << QByteArray("Terminate signal received.");
+        QTest::newRow("SIGINT") << int(SIGINT) << QByteArray("Interrupt signal received.");
+        QTest::newRow("SIGSEGV") << int(SIGSEGV) << kSegfault;
+        QTest::newRow("SIGABRT") << int(SIGABRT) << kAbort;
+    }
+
+    void signalFromOutside()
+    {
+        QFETCH(int, sig);
+        QFETCH(QByteArray, message);
+        QProcess child;
+        child.setProgram(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+        child.setArguments({QStringLiteral("--zv-child"), QStringLiteral("idleTool")});
+        child.start();
+        QVERIFY(child.waitForStarted(10000));
+        auto killChild = qScopeGuard([&child] {
+            if (child.state() != QProcess::NotRunning) {
+                child.kill();
+                child.waitForFinished(5000);
+            }
+        });
+        QByteArray out;
+        while (!out.contains("ready\n") && child.waitForReadyRead(20000))
+            out += child.readAllStandardOutput();
+        QVERIFY2(out.contains("ready\n"), child.readAllStandardError().constData());
+
+        QCOMPARE(::kill(pid_t(child.processId()), sig), 0);
+        QVERIFY(child.waitForFinished(30000));
+        out += child.readAllStandardOutput();
+        const QByteArray err = child.readAllStandardError();
+        QCOMPARE(countLines(err, "Exiting PlayerKestrand"), 1);
+        if (sig == SIGTERM || sig == SIGINT) {
+            QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(child.exitCode(), 0);
+            QVERIFY2(out.contains("exec returned 0\n"), out.constData());
+            QCOMPARE(countLines(err, message), 1);
+            QCOMPARE(countLines(err, "Sending quit to Qt Event Handler"), 1);
+            QVERIFY(!out.contains("Terminating due to force quit timeout!"));
+            QTest::qWait(300);
+            QVERIFY(m_supervisor.callLines().isEmpty());
+        } else {
+            // Death by the signal itself: QProcess reports a crash whose code is the signal.
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+            QCOMPARE(child.exitCode(), sig);
+            QVERIFY(!out.contains("exec returned"));
+            QVERIFY2(backtraceLines(err) >= 1, err.constData());
+            QCOMPARE(countLines(err, message), 2);
+            QVERIFY(m_supervisor.waitForCalls(1));
+            QCOMPARE(m_supervisor.callLines(), QStringList{QStringLiteral("restartTool zvPlayerKestrand")});
+        }
+    }
+
     void forceQuitWhenMainThreadIsBlocked()
     {
         QElapsedTimer t;
@@ -310,6 +396,29 @@ private slots:
         QCOMPARE(r.signal, int(SIGKILL));
         QVERIFY(t.elapsed() >= 4900);
         QCOMPARE(r.out, QByteArray("Killing process due to exit timeout!\n"));
+        QCOMPARE(countLines(r.err, "Exiting PlayerKestrand"), 1);
+    }
+
+    void exitStatus_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("stoppedBefore");
+        QTest::newRow("0") << 0 << false;
+        QTest::newRow("3") << 3 << false;
+        QTest::newRow("after stop") << 5 << true;
+    }
+
+    // The status given is the exit status; the stop steps run once, and the
+    // kill watchdog never fires on an exit that goes through.
+    void exitStatus()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, stoppedBefore);
+        const ChildResult r = runChildFunction(QStringLiteral("exitWith"), QProcessEnvironment::systemEnvironment(),
+                                               30000,
+                                               {QString::number(status), stoppedBefore ? "stopped" : "running"});
+        QVERIFY2(r.exitedWith(status), r.err.constData());
+        QCOMPARE(r.out, QByteArray("stop function ran\n"));
         QCOMPARE(countLines(r.err, "Exiting PlayerKestrand"), 1);
     }
 
