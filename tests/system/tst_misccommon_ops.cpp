@@ -17,6 +17,9 @@
 #include <QNetworkProxy>
 #include <QThread>
 
+#include <memory>
+
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,6 +169,61 @@ ZV_CHILD_FUNCTION(createStandardDirectories)
     return 0;
 }
 
+// The network identity in a network namespace of its own: first with only a
+// loopback interface that is down, then with it up, then with a pair of
+// Ethernet interfaces (down) of a known hardware address.
+ZV_CHILD_FUNCTION(networkIdentityInOwnNamespace)
+{
+    if (::unshare(CLONE_NEWNET) != 0)
+        return 10;
+    auto ip = [](const QStringList &args) {
+        return runProgram(QStringLiteral("/usr/sbin/ip"), args).exitedWith(0);
+    };
+    printf("%s %d\n", qPrintable(MiscCommon::getFirstMacAddress()),
+           MiscCommon::isLocalIpAddress(QStringLiteral("127.0.0.1")) ? 1 : 0);
+    if (!ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")}))
+        return 11;
+    printf("%s %d\n", qPrintable(MiscCommon::getFirstMacAddress()),
+           MiscCommon::isLocalIpAddress(QStringLiteral("127.0.0.1")) ? 1 : 0);
+    // Both ends share the address, so the answer does not hang on which end
+    // the kernel lists first.
+    if (!ip({QStringLiteral("link"), QStringLiteral("add"), QStringLiteral("zvmac0"), QStringLiteral("address"),
+             QStringLiteral("02:00:5e:0a:bc:de"), QStringLiteral("type"), QStringLiteral("veth"), QStringLiteral("peer"),
+             QStringLiteral("name"), QStringLiteral("zvmac1"), QStringLiteral("address"),
+             QStringLiteral("02:00:5e:0a:bc:de")}))
+        return 12;
+    printf("%s %d\n", qPrintable(MiscCommon::getFirstMacAddress()),
+           MiscCommon::isLocalIpAddress(QStringLiteral("127.0.0.01")) ? 1 : 0);
+    return 0;
+}
+
+// writeChecksumFile DIR FILE: the checksum file of DIR written to FILE by the box user.
+ZV_CHILD_FUNCTION(writeChecksumFileAsBoxUser)
+{
+    if (!becomeBoxUser())
+        return 3;
+    const QStringList a = childArguments();
+    return MiscCommon::writeChecksumFileForDirectory(QDir(a.value(0)), a.value(1), false, true) ? 0 : 1;
+}
+
+// The standard directory set of this process's roots, one path a line, in the
+// order in which the set is made.
+ZV_CHILD_FUNCTION(standardDirectoryPaths)
+{
+    const std::string paths[] = {
+        PathBuilder::getDataRoot(), PathBuilder::getCacheRoot(), PathBuilder::getMediaDirectory(),
+        PathBuilder::getThumbnailDirectory(), PathBuilder::getComposerContentDirectory(),
+        PathBuilder::getKPWMediaDirectory(), PathBuilder::getPlaytimesDirectory(), PathBuilder::getPlaylistDirectory(),
+        PathBuilder::getLogRoot(), PathBuilder::getLogDirectory("zvPlayerKestrand"), PathBuilder::getDatabaseDirectory(),
+        PathBuilder::getUpdatesDirectory(), PathBuilder::getTmpDirectory(), PathBuilder::getIniRoot(),
+        PathBuilder::getPresetsRoot(), PathBuilder::getScreenControllerPresetsPath(), PathBuilder::getKeysDirectory(),
+        PathBuilder::getScreenConfigDirectory(), PathBuilder::getQmlAddonRoot(), PathBuilder::getAddonDataRoot(),
+        PathBuilder::getAddonConfigRoot()};
+    for (const std::string &p : paths)
+        printf("%s\n", p.c_str());
+    return 0;
+}
+
 class TestMiscCommonOps : public QObject
 {
     Q_OBJECT
@@ -186,6 +244,21 @@ private:
         return runChildFunction(QStringLiteral("checkDir"), QProcessEnvironment::systemEnvironment(), 30000,
                                 {path, forUser ? QStringLiteral("1") : QStringLiteral("0"),
                                  asBoxUser ? QStringLiteral("1") : QStringLiteral("0")});
+    }
+
+    // Roots of their own (data, install, and the prefix in front of the cache
+    // root), so the whole set is new; the paths as the children see them.
+    QProcessEnvironment freshRoots(const QString &hint, QStringList *paths)
+    {
+        const QString base = TestEnvironment::instance().makeDir(hint);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZV_DATA_ROOT"), base + QStringLiteral("/data"));
+        env.insert(QStringLiteral("ZV_INSTALL_ROOT"), base + QStringLiteral("/install"));
+        env.insert(QStringLiteral("ZORVANE_PATH_PREFIX"), base + QStringLiteral("/prefix"));
+        const ChildResult r = runChildFunction(QStringLiteral("standardDirectoryPaths"), env);
+        if (r.exitedWith(0))
+            *paths = QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return env;
     }
 
 private slots:
@@ -367,6 +440,27 @@ private slots:
         QVERIFY(MiscCommon::getChecksumsForDirectory(dir + QStringLiteral("/missing"), false, false).isEmpty());
     }
 
+    void checksumFileWithAnUnreadableFile()
+    {
+        // Root reads every file: the box user is the one that meets an unreadable one.
+        const QString dir = TestEnvironment::instance().makeDir(QStringLiteral("sum-unreadable"));
+        QVERIFY(writeFile(dir + QStringLiteral("/open.bin"), "O"));
+        QVERIFY(writeFile(dir + QStringLiteral("/secret.bin"), "S"));
+        QCOMPARE(::chmod(QFile::encodeName(dir).constData(), 0755), 0);
+        QCOMPARE(::chmod(QFile::encodeName(dir + QStringLiteral("/open.bin")).constData(), 0644), 0);
+        QCOMPARE(::chmod(QFile::encodeName(dir + QStringLiteral("/secret.bin")).constData(), 0), 0);
+        const QString out = TestEnvironment::instance().makeDir(QStringLiteral("sum-out"));
+        QCOMPARE(::chmod(QFile::encodeName(out).constData(), 0777), 0);
+        // An absolute file name is used as it is, outside the directory.
+        const ChildResult r = runChildFunction(QStringLiteral("writeChecksumFileAsBoxUser"),
+                                               QProcessEnvironment::systemEnvironment(), 30000,
+                                               {dir, out + QStringLiteral("/sums.md5")});
+        QVERIFY2(r.exitedWith(0), r.err.constData());
+        // The file that could not be opened has a line without digits.
+        QCOMPARE(readFile(out + QStringLiteral("/sums.md5")), md5Hex("O") + " open.bin\n secret.bin\n");
+        QVERIFY(!QFile::exists(dir + QStringLiteral("/sums.md5")));
+    }
+
     // ---------------------------------------------------------------- directories
 
     void checkOrCreateDirAsRoot()
@@ -448,6 +542,44 @@ private slots:
         }
     }
 
+    void standardDirectoriesEveryRow()
+    {
+        QStringList paths;
+        const QProcessEnvironment env = freshRoots(QStringLiteral("std-all"), &paths);
+        QCOMPARE(paths.size(), 21);
+        for (const QString &path : paths)
+            QVERIFY2(path.startsWith(TestEnvironment::instance().tempDir()), qPrintable(path));
+        const ChildResult r = runChildFunction(QStringLiteral("createStandardDirectories"), env);
+        QVERIFY2(r.exitedWith(0), r.err.constData());
+        for (const QString &path : paths) {
+            QVERIFY2(QFileInfo(path).isDir(), qPrintable(path));
+            QCOMPARE(ownerOf(path), (Owner{1000, 1000}));
+        }
+        // A second run finds everything in place and changes nothing.
+        QVERIFY(runChildFunction(QStringLiteral("createStandardDirectories"), env).exitedWith(0));
+    }
+
+    void standardDirectoriesStopAtTheFirstFailure()
+    {
+        QStringList paths;
+        const QProcessEnvironment env = freshRoots(QStringLiteral("std-stop"), &paths);
+        QCOMPARE(paths.size(), 21);
+        // A file where the database folder (row 11) belongs.
+        const QString blocked = QDir::cleanPath(paths.at(10));
+        QVERIFY(writeFile(blocked, "not a folder"));
+        const ChildResult r = runChildFunction(QStringLiteral("createStandardDirectories"), env);
+        QVERIFY(r.exitedWith(1));
+        QVERIFY2(r.err.contains(blocked.toUtf8()), r.err.constData());
+        // The rows before it were made in order; none after it was reached.
+        for (int i = 0; i < 10; ++i) {
+            QVERIFY2(QFileInfo(paths.at(i)).isDir(), qPrintable(paths.at(i)));
+            QCOMPARE(ownerOf(paths.at(i)), (Owner{1000, 1000}));
+        }
+        QVERIFY(QFileInfo(blocked).isFile());
+        for (int i = 11; i < 21; ++i)
+            QVERIFY2(!QFileInfo::exists(paths.at(i)), qPrintable(paths.at(i)));
+    }
+
     void settingsPaths()
     {
         MiscCommon::setQSettingsPaths();
@@ -524,6 +656,26 @@ private slots:
         QCOMPARE(readFile(other + QStringLiteral("/kept")), QByteArray("k"));
     }
 
+    void cleanDirectoryStopsAtTheFirstFailure()
+    {
+        // A file mounted over an entry cannot be removed (busy): false, and the
+        // subdirectories, which come after the files, are not touched.
+        const QString d = TestEnvironment::instance().makeDir(QStringLiteral("clean-busy"));
+        QVERIFY(writeFile(d + QStringLiteral("/busy"), "b"));
+        QVERIFY(writeFile(d + QStringLiteral("/sub/x"), "x"));
+        const QString over = TestEnvironment::instance().tempDir() + QStringLiteral("/clean-busy-over");
+        QVERIFY(writeFile(over, "mounted"));
+        QVERIFY(bindMount(over, d + QStringLiteral("/busy")));
+        QDir dir(d);
+        QVERIFY(!MiscCommon::cleanDir(dir));
+        QCOMPARE(readFile(d + QStringLiteral("/busy")), QByteArray("mounted"));
+        QCOMPARE(readFile(d + QStringLiteral("/sub/x")), QByteArray("x"));
+        QVERIFY(unmount(d + QStringLiteral("/busy")));
+        // Once nothing holds it, the same directory is emptied.
+        QVERIFY(MiscCommon::cleanDir(dir));
+        QVERIFY(QDir(d).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty());
+    }
+
     // ---------------------------------------------------------------- tool queries
 
     void versionOfATool()
@@ -572,6 +724,49 @@ private slots:
         QVERIFY(!MiscCommon::isPlayerInSecureSpotMode());
     }
 
+    void secureSpotModeAsksEveryPlayer_data()
+    {
+        // Per player of the two screens: -1 not on the bus, 0 answers false, 1 answers true.
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<bool>("secure");
+        QTest::newRow("only the second player, secure") << -1 << 1 << true;
+        QTest::newRow("first secure, the second is still asked") << 1 << 0 << true;
+        QTest::newRow("both secure") << 1 << 1 << true;
+        QTest::newRow("neither secure") << 0 << 0 << false;
+        QTest::newRow("only the first player, not secure") << 0 << -1 << false;
+        QTest::newRow("no player") << -1 << -1 << false;
+    }
+
+    void secureSpotModeAsksEveryPlayer()
+    {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QFETCH(bool, secure);
+        StubProgram::install(QStringLiteral("xrandr"),
+                             QStringLiteral("printf 'Screen 0: minimum 8 x 8\\nHDMI-1 connected 1920x1080+0+0\\n"
+                                            "HDMI-2 connected 1920x1080+1920+0\\n'"));
+        int asked[2] = {0, 0};
+        const int answers[2] = {first, second};
+        // The players outlive the tools that serve them (destroyed in reverse order).
+        std::unique_ptr<FakePlayerDetails> players[2];
+        std::unique_ptr<FakeTool> tools[2];
+        for (int i = 0; i < 2; ++i) {
+            if (answers[i] < 0)
+                continue;
+            players[i].reset(new FakePlayerDetails);
+            players[i]->secure = answers[i] == 1;
+            players[i]->asked = &asked[i];
+            tools[i].reset(new FakeTool(i == 0 ? QStringLiteral("com.zorvane.tools.zvPlayer")
+                                               : QStringLiteral("com.zorvane.tools.zvPlayer2"),
+                                        nullptr, players[i].get()));
+            QVERIFY(tools[i]->ok());
+        }
+        QCOMPARE(MiscCommon::isPlayerInSecureSpotMode(), secure);
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(asked[i], answers[i] < 0 ? 0 : 1);
+    }
+
     void screenshot()
     {
         const QString path = fromStd(PathBuilder::getCacheRoot()) + QStringLiteral("screenshot.png");
@@ -606,6 +801,45 @@ private slots:
         QVERIFY(writeFile(path, "old screenshot"));
         QTest::ignoreMessage(QtCriticalMsg, "Error opening the screenshot file. Exists: 0 isOpen: 0");
         QCOMPARE(MiscCommon::getScreenContent(), QByteArray());
+    }
+
+    void screenshotThatCannotBeRemoved()
+    {
+        // A screenshot file mounted on its own cannot be removed before the new
+        // one is asked for, but can be written: only a file written after the
+        // request counts as the new screenshot.
+        const QString path = fromStd(PathBuilder::getCacheRoot()) + QStringLiteral("screenshot.png");
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        const QString held = TestEnvironment::instance().tempDir() + QStringLiteral("/held-screenshot.png");
+        QVERIFY(writeFile(held, "old screenshot"));
+        QVERIFY(writeFile(path, "placeholder"));
+        QVERIFY(bindMount(held, path));
+        const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+        auto makeOld = [&]() {
+            QFile f(path);
+            return writeFile(path, "old screenshot") && f.open(QIODevice::ReadWrite)
+                && f.setFileTime(hourAgo, QFileDevice::FileModificationTime);
+        };
+
+        // Nothing writes a new one: the old content is not passed off as new.
+        const QString launcherDir = QFileInfo(fromStd(PathBuilder::pathToToolVersion("zvLauncher", "current"))).absolutePath();
+        StubProgram::installAt(launcherDir, QStringLiteral("zvLauncher"), QStringLiteral("exit 1"));
+        QVERIFY(makeOld());
+        QTest::ignoreMessage(QtCriticalMsg, "Error opening the screenshot file. Exists: 1 isOpen: 0");
+        QCOMPARE(MiscCommon::getScreenContent(), QByteArray());
+        QVERIFY(QFile::exists(path));
+
+        // The screen controller writes over it: that is the new screenshot.
+        auto *controller = new FakeScreenController;
+        controller->image = "\x89PNG written over the held file";
+        {
+            FakeTool tool(QStringLiteral("com.zorvane.tools.zvScreenController"), nullptr, controller);
+            QVERIFY(tool.ok());
+            QVERIFY(makeOld());
+            QCOMPARE(MiscCommon::getScreenContent(), QByteArray("\x89PNG written over the held file"));
+        }
+        delete controller;
+        QVERIFY(unmount(path));
     }
 
     void rebootDelay_data()
@@ -722,6 +956,20 @@ private slots:
     }
 
     // ---------------------------------------------------------------- box figures
+
+    void networkIdentityOfABox()
+    {
+        if (!QFile::exists(QStringLiteral("/usr/sbin/ip")))
+            QSKIP("needs ip (iproute2) to build the interfaces");
+        const ChildResult r = runChildFunction(QStringLiteral("networkIdentityInOwnNamespace"));
+        QVERIFY2(r.exitedWith(0), (QByteArray::number(r.exitCode) + " " + r.err).constData());
+        // No interface but loopback: the zero address. Loopback's address counts
+        // once it is up. The first other interface gives its address in upper
+        // case, down as it is; another spelling of an address is not the address.
+        QCOMPARE(r.out, QByteArray("00:00:00:00:00:00 0\n"
+                                   "00:00:00:00:00:00 1\n"
+                                   "02:00:5E:0A:BC:DE 0\n"));
+    }
 
     void networkIdentityAndFigures()
     {

@@ -8,7 +8,14 @@
 
 #include <QSysInfo>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
+
+#include <sys/personality.h>
+#include <sys/syscall.h>
+#include <sys/utsname.h>
+#include <unistd.h>
 
 using namespace zvtest;
 
@@ -61,12 +68,53 @@ QString envSeenFile()
     return TestEnvironment::instance().tempDir() + QStringLiteral("/sensors-env");
 }
 
+// The machine name that uname reports in a child that plays another
+// processor; null: the kernel's own answer.
+const char *g_machineName = nullptr;
+
+// How each child sees the architecture: Qt's name, the table's value, and
+// which names of a description match it.
+int printArchitecture()
+{
+    OsInfo *info = OsInfo::Instance();
+    std::printf("%s|%d|", qPrintable(info->getArchitectureString()), int(info->getArchitecture()));
+    for (const char *name : {"x86_64", "i686", "i386", "i486", "i586", "any", "Any", "aarch64", "armv7"})
+        std::printf("%s=%d ", name, info->equalsCurrentArchitecture(QLatin1String(name)) ? 1 : 0);
+    return 0;
+}
+
 QString sensorsBody(const QByteArray &output)
 {
     return QStringLiteral("printf '%s' '") + QString::fromUtf8(output) + QStringLiteral("'\n"
         "printf '%s' \"$LANG|$HOME\" > '") + envSeenFile() + QLatin1Char('\'');
 }
 } // namespace
+
+// Qt asks uname for the processor; in this program uname may answer for
+// another machine (only in a child that sets g_machineName).
+extern "C" int uname(struct utsname *buf) __THROW
+{
+    const int rc = int(::syscall(SYS_uname, buf));
+    if (rc == 0 && g_machineName) {
+        std::strncpy(buf->machine, g_machineName, sizeof buf->machine - 1);
+        buf->machine[sizeof buf->machine - 1] = '\0';
+    }
+    return rc;
+}
+
+// A 32-bit x86 process, as linux32 starts one: the kernel itself reports i686.
+ZV_CHILD_FUNCTION(architectureAs32BitX86)
+{
+    if (::personality(PER_LINUX32) == -1)
+        return 3;
+    return printArchitecture();
+}
+
+ZV_CHILD_FUNCTION(architectureAsArm)
+{
+    g_machineName = "aarch64";
+    return printArchitecture();
+}
 
 class TestSysOpsFigures : public QObject
 {
@@ -308,6 +356,37 @@ private slots:
         QVERIFY(!info->equalsCurrentArchitecture(QStringLiteral("i686")));
         QVERIFY(!info->equalsCurrentArchitecture(QStringLiteral("aarch64")));
         QVERIFY(!info->equalsCurrentArchitecture(QStringLiteral("X86_64")));
+    }
+
+    void otherArchitectures_data()
+    {
+        QTest::addColumn<QString>("child");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<QByteArray>("warning");
+        // Qt names every 32-bit x86 "i386"; the table maps it and its kin to i686.
+        QTest::newRow("32-bit x86") << QStringLiteral("architectureAs32BitX86")
+                                    << QByteArray("i386|3|x86_64=0 i686=1 i386=1 i486=1 i586=1 any=1 Any=1 aarch64=0 armv7=0 ")
+                                    << QByteArray();
+        // No name maps to ARM: unknown, with the warning, and nothing matches, not even "any".
+        QTest::newRow("ARM") << QStringLiteral("architectureAsArm")
+                             << QByteArray("aarch64|0|x86_64=0 i686=0 i386=0 i486=0 i586=0 any=0 Any=0 aarch64=0 armv7=0 ")
+                             << QByteArray("No mapping found for architecture 'aarch64'");
+    }
+
+    void otherArchitectures()
+    {
+        QFETCH(QString, child);
+        QFETCH(QByteArray, expected);
+        QFETCH(QByteArray, warning);
+        if (QSysInfo::currentCpuArchitecture() != QLatin1String("x86_64"))
+            QSKIP("other processors are played on x86-64 machines");
+        const ChildResult r = runChildFunction(child);
+        QVERIFY2(r.exitedWith(0), r.err.constData());
+        QCOMPARE(r.out, expected);
+        if (warning.isEmpty())
+            QVERIFY2(!r.err.contains("No mapping found"), r.err.constData());
+        else
+            QVERIFY2(r.err.contains(warning), r.err.constData());
     }
 };
 

@@ -11,8 +11,13 @@
 #include <QFileInfo>
 #include <QTimeZone>
 
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace zvtest;
@@ -38,6 +43,42 @@ bool isOurStub(const QString &path)
     return readFile(path).contains("stand-in written by the tests");
 }
 } // namespace
+
+namespace {
+// Set in a child that wants to see what the clock fallback asks for.
+bool g_recordClock = false;
+} // namespace
+
+// Stands in for the C library's clock_settime in this test program, so no case
+// ever sets the machine's clock: recording, it answers success and notes what
+// it was given; otherwise root is refused outright, and any other user gets
+// the kernel's own answer (which refuses it too).
+extern "C" int clock_settime(clockid_t clock, const struct timespec *ts) __THROW
+{
+    if (g_recordClock) {
+        std::printf("clock %d %lld %ld\n", int(clock), static_cast<long long>(ts->tv_sec), ts->tv_nsec);
+        return 0;
+    }
+    if (::getuid() == 0) {
+        errno = EPERM;
+        return -1;
+    }
+    return int(::syscall(SYS_clock_settime, clock, ts));
+}
+
+// The clock fallback of setTime with the time given as ISO text, printed as
+// the stand-in saw it. Run as the box user too: should the stand-in ever be
+// bypassed, the kernel refuses and the case fails rather than set the clock.
+ZV_CHILD_FUNCTION(setTimeThroughTheClockCall)
+{
+    if (::setgid(1000) != 0 || ::setuid(1000) != 0 || ::getuid() != 1000)
+        return 3;
+    g_recordClock = true;
+    const QDateTime when = QDateTime::fromString(childArguments().value(0), Qt::ISODateWithMs);
+    const bool set = SystemSpecific::setTime(when);
+    std::printf("result %d\n", set ? 1 : 0);
+    return 0;
+}
 
 // Runs as the box user, where the clock cannot be set: the fallback must say so.
 ZV_CHILD_FUNCTION(setTimeAsBoxUser)
@@ -214,8 +255,16 @@ private slots:
         QVERIFY(startDBusMock(mock, supportFile(QStringLiteral("mocks/hostnamed.py")), HOSTNAMED));
         QVERIFY(overlayEtc());
         QVERIFY(writeFile(QStringLiteral("/etc/hosts"), before));
+        struct stat st;
+        QCOMPARE(::stat("/etc/hosts", &st), 0);
+        const ino_t inode = st.st_ino;
         QVERIFY(SystemSpecific::setHostName(QStringLiteral("box1"), true));
         QCOMPARE(readFile(QStringLiteral("/etc/hosts")), after);
+        // A new file renamed over the old one, never the old one truncated.
+        QCOMPARE(::stat("/etc/hosts", &st), 0);
+        QVERIFY(st.st_ino != inode);
+        QCOMPARE(QDir(QStringLiteral("/etc")).entryList({QStringLiteral("hosts*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("hosts")});
     }
 
     void hostsBlockAlreadyCurrentIsNotWritten()
@@ -325,6 +374,34 @@ private slots:
         QVERIFY2(r.exitedWith(0), r.err.constData());
     }
 
+    void timeFallbackKeepsTheMilliseconds_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QByteArray>("clockCall");
+        QTest::newRow("fraction of a second") << QStringLiteral("2026-01-02T03:04:05.678Z")
+                                              << QByteArray("clock 0 1767323045 678000000");
+        QTest::newRow("whole second") << QStringLiteral("2026-06-30T12:00:00.000Z")
+                                      << QByteArray("clock 0 1782820800 0");
+        // Before the epoch the remainder is negative: one second less, and a
+        // positive fraction, never a negative nanosecond count.
+        QTest::newRow("half a second before the epoch") << QStringLiteral("1969-12-31T23:59:59.500Z")
+                                                        << QByteArray("clock 0 -1 500000000");
+        QTest::newRow("a time zone other than UTC") << QStringLiteral("2026-01-02T05:04:05.001+02:00")
+                                                    << QByteArray("clock 0 1767323045 1000000");
+    }
+
+    void timeFallbackKeepsTheMilliseconds()
+    {
+        QFETCH(QString, time);
+        QFETCH(QByteArray, clockCall);
+        // No timedated on the bus: the clock is set directly.
+        const ChildResult r = runChildFunction(QStringLiteral("setTimeThroughTheClockCall"),
+                                               QProcessEnvironment::systemEnvironment(), 60000, {time});
+        QVERIFY2(r.exitedWith(0), r.err.constData());
+        QCOMPARE(r.out, clockCall + "\nresult 1\n");
+        QVERIFY2(r.err.contains("Unable to change time using timedate1 DBus interface"), r.err.constData());
+    }
+
     void networkTime()
     {
         BackgroundProcess mock;
@@ -368,6 +445,28 @@ private slots:
         // No temporary link is left behind.
         QCOMPARE(QDir(QStringLiteral("/etc")).entryList({QStringLiteral("localtime*")}, QDir::System | QDir::Files),
                  QStringList{QStringLiteral("localtime")});
+    }
+
+    void timezoneRefusedByTimedatedFallsBack()
+    {
+        BackgroundProcess mock;
+        QVERIFY(startDBusMock(mock, QStringLiteral("timedated"), TIMEDATED));
+        const QDBusMessage r = callMock(TIMEDATED, TIMEDATED_PATH, QStringLiteral("AddMethod"),
+                                        {QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("SetTimezone"),
+                                         QStringLiteral("sb"), QString(),
+                                         QStringLiteral("raise dbus.exceptions.DBusException('not allowed', "
+                                                        "name='org.freedesktop.DBus.Error.AccessDenied')")});
+        QVERIFY2(r.type() == QDBusMessage::ReplyMessage, qPrintable(r.errorMessage()));
+        QVERIFY(overlayEtc());
+        QFile::remove(QStringLiteral("/etc/localtime"));
+        QVERIFY(writeFile(QStringLiteral("/etc/localtime"), "a copied zone file"));
+        QTest::ignoreMessage(QtDebugMsg, "Activating time zone");
+        QVERIFY(SystemSpecific::setSystemTimezone(QStringLiteral("America"), QStringLiteral("New_York")));
+        QCOMPARE(mockMethodCalls(TIMEDATED, TIMEDATED_PATH, QStringLiteral("SetTimezone")),
+                 (QList<QVariantList>{{QStringLiteral("America/New_York"), false}}));
+        // A plain file (an earlier copy) is replaced by the link as well.
+        QCOMPARE(QFileInfo(QStringLiteral("/etc/localtime")).symLinkTarget(),
+                 QStringLiteral("/usr/share/zoneinfo/America/New_York"));
     }
 
     void timezoneFallbackRefusesForeignNames_data()

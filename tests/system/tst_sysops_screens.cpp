@@ -185,10 +185,16 @@ private slots:
     {
         StubProgram::install(QStringLiteral("xrandr"), listingStub());
         StubProgram::clearCalls(QStringLiteral("xrandr"));
-        qputenv("ZV_NO_MULTI_MONITOR", "");
-        QCOMPARE(SystemSpecific::getScreenCount(), 1);
+        // Set at all is enough, whatever the value ("0" included).
+        for (const char *value : {"", "0", "yes"}) {
+            qputenv("ZV_NO_MULTI_MONITOR", value);
+            QCOMPARE(SystemSpecific::getScreenCount(), 1);
+        }
         qunsetenv("ZV_NO_MULTI_MONITOR");
         QVERIFY(StubProgram::calls(QStringLiteral("xrandr")).isEmpty());
+        // Unset again, xrandr is asked.
+        QCOMPARE(SystemSpecific::getScreenCount(), 4);
+        QCOMPARE(StubProgram::callLines(QStringLiteral("xrandr")), QStringList{QStringLiteral("-q")});
     }
 
     void orientation_data()

@@ -266,6 +266,48 @@ private slots:
         QCOMPARE(SystemdInterface::isUserLoggedIn(), loggedIn);
     }
 
+    void logindOddAnswers_data()
+    {
+        // ListUsers replaced on the stand-in: its output signature and its code.
+        QTest::addColumn<QString>("outSignature");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<int>("replyArguments"); // -1: an error reply
+        // A logind that refuses must not lock the box user out.
+        QTest::newRow("refused") << QString()
+                                 << QStringLiteral("raise dbus.exceptions.DBusException('not now', "
+                                                   "name='org.freedesktop.DBus.Error.AccessDenied')")
+                                 << true << -1;
+        // It answered, and named nobody.
+        QTest::newRow("answer without arguments") << QString() << QString() << false << 0;
+        QTest::newRow("the box user among others")
+            << QStringLiteral("a(uso)")
+            << QStringLiteral("ret = [(0, 'root', '/org/freedesktop/login1/user/_0'), "
+                              "(1000, 'box', '/org/freedesktop/login1/user/_1000'), "
+                              "(1001, 'guest', '/org/freedesktop/login1/user/_1001')]")
+            << true << 1;
+    }
+
+    void logindOddAnswers()
+    {
+        QFETCH(QString, outSignature);
+        QFETCH(QString, code);
+        QFETCH(bool, loggedIn);
+        QFETCH(int, replyArguments);
+        BackgroundProcess logind;
+        QVERIFY(startDBusMock(logind, QStringLiteral("logind"), LOGIND));
+        const QDBusMessage r = callMock(LOGIND, LOGIND_PATH, QStringLiteral("AddMethod"),
+                                        {QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListUsers"),
+                                         QString(), outSignature, code});
+        QVERIFY2(r.type() == QDBusMessage::ReplyMessage, qPrintable(r.errorMessage()));
+        QCOMPARE(SystemdInterface::isUserLoggedIn(), loggedIn);
+        QCOMPARE(mockMethodCalls(LOGIND, LOGIND_PATH, QStringLiteral("ListUsers")).size(), 1);
+        // The stand-in really answers as the row says.
+        const QDBusMessage direct = QDBusConnection::systemBus().call(QDBusMessage::createMethodCall(
+            LOGIND, LOGIND_PATH, QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListUsers")));
+        QCOMPARE(direct.type() == QDBusMessage::ErrorMessage ? -1 : direct.arguments().size(), replyArguments);
+    }
+
     void logindMissingCountsAsLoggedIn()
     {
         QVERIFY(SystemdInterface::isUserLoggedIn());
