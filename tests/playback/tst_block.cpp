@@ -375,6 +375,18 @@ private slots:
         QCOMPARE(ps.blocks().size(), 1);
         QCOMPARE(ps.blocks().at(0).programSchemaId, -1);
         QVERIFY(ps.toJson(false, false).isEmpty());
+
+        // A faulty block makes its program schema not valid and is kept in none of its containers.
+        QTest::ignoreMessage(QtCriticalMsg, "Block: Missing attribute: isRandom");
+        ps = ProgramSchema::fromXml(pbtest::element(
+            "<PS id=\"4\" name=\"Main\">" + blockXml({{"id", "8"}, {"isRandom", pbtest::absent()}}, kTriggerNone + kTransition + biXml(1))
+            + blockXml({}, kTriggerNone + kTransition + biXml(1)) + "</PS>"));
+        QVERIFY(!ps.isNull());
+        QVERIFY(!ps.isValid());
+        QCOMPARE(ps.blocks().size(), 1);
+        QCOMPARE(ps.blocks().at(0).id, 7);
+        QVERIFY(ps.getBlockById(8).isNull());
+        QCOMPARE(ps.blocksByPriority.size(), 1);
     }
 };
 

@@ -50,6 +50,58 @@ ZV_CHILD_FUNCTION(midnight)
     return helper.isHolidayNow() ? 4 : 0;
 }
 
+// The calendar in Berlin (the parent fixes TZ): moments given in UTC are
+// judged by their local day, an entry inside the spring-forward gap starts
+// when the clock jumps, and a holiday in force is not rechecked at once.
+ZV_CHILD_FUNCTION(berlinCalendar)
+{
+    MAX_WAIT_TIME = 3000;
+    const QDateTime now = QDateTime::currentDateTime();
+    if (now.time() > QTime(23, 59, 0))
+        return 99;
+    const QString today = now.date().toString("dd.MM.yyyy");
+    const QString nextWeek = now.date().addDays(7).toString("dd.MM.yyyy");
+    pbtest::touch(pbtest::holidaysFile(), entries({"24.12.2027 14:00:00", "28.03.2027 02:30:00"}));
+    const HolidayHelper calendar;
+    const struct
+    {
+        QDateTime moment;
+        bool holiday;
+        const char *what;
+    } cases[] = {
+        // Berlin is UTC+1 in December.
+        {QDateTime(QDate(2027, 12, 24), QTime(12, 59, 59, 999), Qt::UTC), false, "13:59:59.999 local"},
+        {QDateTime(QDate(2027, 12, 24), QTime(13, 0), Qt::UTC), true, "14:00 local"},
+        {QDateTime(QDate(2027, 12, 24), QTime(22, 59, 59, 999), Qt::UTC), true, "last millisecond local"},
+        {QDateTime(QDate(2027, 12, 24), QTime(23, 0), Qt::UTC), false, "25th local"},
+        {QDateTime(QDate(2027, 12, 24), QTime(12, 0), Qt::OffsetFromUTC, -3 * 3600), true, "noon at UTC-3 is 16:00 local"},
+        // The clock goes from 02:00 to 03:00 on 28 March 2027.
+        {QDateTime(QDate(2027, 3, 28), QTime(1, 59, 59, 999)), false, "before the gap"},
+        {QDateTime(QDate(2027, 3, 28), QTime(3, 0)), true, "when the clock jumps"},
+        {QDateTime(QDate(2027, 3, 28), QTime(1, 0), Qt::UTC), true, "03:00 local given in UTC"},
+    };
+    int failures = 0;
+    for (const auto &c : cases) {
+        if (calendar.isHoliday(c.moment) != c.holiday) {
+            fprintf(stderr, "isHoliday wrong: %s\n", c.what);
+            ++failures;
+        }
+    }
+
+    // Today is a holiday since midnight and the next entry is a week away:
+    // the answer stands until the cap, although today's entry lies behind us.
+    pbtest::touch(pbtest::holidaysFile(), entries({today + " 00:00:00", nextWeek + " 00:00:00"}));
+    HolidayHelper helper;
+    if (!helper.isHolidayNow())
+        return 100 + failures;
+    pbtest::touch(pbtest::holidaysFile(), entries({}));
+    if (!helper.isHolidayNow())
+        return 200 + failures;
+    if (!waitFor([&] { return !helper.isHolidayNow(); }, 8000))
+        return 300 + failures;
+    return failures;
+}
+
 class TestHoliday : public QObject
 {
     Q_OBJECT
@@ -125,6 +177,17 @@ private slots:
         HolidayHelper helper;
         QVERIFY(!helper.isHolidayNow());
         QVERIFY(waitFor([&] { return helper.isHolidayNow(); }, 8000));
+    }
+
+    void berlinCalendar()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TZ", "Europe/Berlin");
+        env.insert("ZV_DATA_ROOT", zvtest::TestEnvironment::instance().makeDir("berlin"));
+        const zvtest::ChildResult r = zvtest::runChildFunction("berlinCalendar", env);
+        if (r.exitedWith(99))
+            QSKIP("too close to midnight");
+        QVERIFY2(r.exitedWith(0), qPrintable(QString("exit %1: %2").arg(r.exitCode).arg(QString(r.err))));
     }
 
     void endsAtLocalMidnight()

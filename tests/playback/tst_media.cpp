@@ -5,6 +5,8 @@
 #include "playback/spotinstance.h"
 #include "tests/playback/playbacktestutil.h"
 
+#include <QDir>
+
 using namespace zv::psdata;
 
 namespace {
@@ -251,6 +253,55 @@ private slots:
         QCOMPARE(s.nrOfMissingFiles(false, true), missing);
         QVERIFY(!s.isMediaFileAvailable("../secret.png"));
         QVERIFY(s.isMediaFileAvailable("secret.png"));
+    }
+
+    // Every name of a control file is judged before it becomes a path: the
+    // main media folder, the media list and the font list alike.
+    void controlFileListNames_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<int>("missing");
+        QTest::newRow("main media up") << "{\"MainMedia\":{\"FileName\":\"../m\"}}" << "../m" << 1;
+        QTest::newRow("main media absolute") << "{\"MainMedia\":{\"FileName\":\"/ROOT/m\"}}" << "/ROOT/m" << 1;
+        QTest::newRow("font up") << "{\"FontList\":[{\"FileName\":\"../../f\"}]}" << "../../f" << 1;
+        QTest::newRow("font inside") << "{\"FontList\":[{\"FileName\":\"f\"}]}" << QString() << 0;
+        QTest::newRow("media absolute") << "{\"MediaList\":[{\"FileName\":\"/ROOT/media/outside.jpg\"}]}"
+                                        << "/ROOT/media/outside.jpg" << 1;
+        QTest::newRow("media with NUL") << "{\"MediaList\":[{\"FileName\":\"inside.jpg\\u0000x\"}]}"
+                                        << QStringLiteral("inside.jpg") + QChar(0) + "x" << 1;
+    }
+    void controlFileListNames()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, refused);
+        QFETCH(int, missing);
+        const QString root = pbtest::dataRoot();
+        content.replace("/ROOT", root);
+        refused.replace("/ROOT", root);
+        // Everything a name could reach exists, inside the folders and outside.
+        create({"media//media/inside.jpg", "media/outside.jpg", "media//media//ZipMedia/f/style.css",
+                "media//media/f/style.css", "media//media/m/index.html", "media/m/index.html",
+                "media/f/style.css", "f/style.css", "m/index.html"});
+        QVERIFY(pbtest::touch(pbtest::mediaDir() + "c.json", "{\"Content\":" + content.toUtf8() + "}"));
+        // A printf-style argument ends at a NUL character.
+        const QString shown = refused.left(refused.indexOf(QChar(0)));
+        if (!refused.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg,
+                                 qPrintable("Spot 'S': Refusing file name '" + shown + "' outside its media folder"));
+        QCOMPARE(MediaAvailabilityChecker::nrOfMissingQVKMediaFiles("S", "c.json", false), missing);
+    }
+
+    // A file counts as present when its path exists; a link only when its target does.
+    void linksCountByTheirTarget()
+    {
+        create({"media/real.png"});
+        QVERIFY(QFile::link(pbtest::mediaDir() + "real.png", pbtest::mediaDir() + "link.png"));
+        QVERIFY(QFile::link(pbtest::mediaDir() + "gone.png", pbtest::mediaDir() + "dangling.png"));
+        QVERIFY(QDir().mkpath(pbtest::mediaDir() + "folder.png"));
+        QCOMPARE(spot(1, "link.png").nrOfMissingFiles(false, false), 0);
+        QCOMPARE(spot(1, "dangling.png").nrOfMissingFiles(false, false), 1);
+        QCOMPARE(spot(1, "folder.png").nrOfMissingFiles(false, false), 0);
     }
 
     void controlFileNamesStayInTheirFolder()

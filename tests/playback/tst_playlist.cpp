@@ -116,6 +116,54 @@ private slots:
         QVERIFY(Playlist::hasAvailableSpot(playlist));
         QVERIFY(QFile::remove(pbtest::mediaDir() + "last.png"));
         QVERIFY(!Playlist::hasAvailableSpot(playlist));
+        // A first success does not end the walk: the later spots are still checked.
+        QVERIFY(pbtest::touch(pbtest::mediaDir() + "first.png"));
+        QTest::ignoreMessage(QtDebugMsg, "Available: Spot 'first': Content file 'first.png'");
+        QTest::ignoreMessage(QtInfoMsg, "MISSING: Spot 'second': Content file 'second.png'");
+        QTest::ignoreMessage(QtInfoMsg, "MISSING: Spot 'last': Content file 'last.png'");
+        QVERIFY(Playlist::hasAvailableSpot(playlist));
+    }
+
+    // The availability check looks inside a spot's own data files: a spot
+    // whose composer file or QVK control file names a missing file is not
+    // available, although its own files are all there.
+    void availabilityLooksInsideSpotFiles_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<QString>("dataFile");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("named"); // below the data root, what the data file names
+        QTest::newRow("composer") << 4 << "sourcefile=comp.xml" << "comp.xml"
+                                  << QByteArray("<c><layer><i file=\" clip.png \"/></layer></c>")
+                                  << "media//media/clip.png";
+        QTest::newRow("wizard") << 19 << "spotDataPath=w.json" << "w.json"
+                                << QByteArray("{\"Content\":{\"MediaList\":[{\"FileName\":\"photo.jpg\"}]}}")
+                                << "media//media/photo.jpg";
+        QTest::newRow("html composer") << 18 << "site=s.html&spotDataPath=h.json" << "h.json"
+                                       << QByteArray("{\"Content\":{\"FontList\":[{\"FileName\":\"Roboto\"}]}}")
+                                       << "media//media//ZipMedia/Roboto/style.css";
+    }
+    void availabilityLooksInsideSpotFiles()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, param);
+        QFETCH(QString, dataFile);
+        QFETCH(QByteArray, data);
+        QFETCH(QString, named);
+        const QString spot = pbtest::spotXml({{"typNr", QString::number(type)}, {"param", param}, {"spotName", "deep"}},
+                                             "content.bin");
+        const Playlist playlist =
+            Playlist::fromXml(pbtest::element(playlistXml(kScreen.arg(1) + ps(1, "one", kBlock.arg(1).arg(spot)))));
+        QVERIFY(playlist.isValid());
+        for (const QString &file : {QString("content.bin"), QString("s.html"), dataFile})
+            QVERIFY(pbtest::touch(pbtest::mediaDir() + file, file == dataFile ? data : QByteArray("x")));
+        const SpotInstance read = playlist.getProgramSchemaById(1).getBlockById(1).blockInstances.value(0).spots.value(0);
+        QVERIFY(read.isDataAvailable());
+        QTest::ignoreMessage(QtInfoMsg, "1 file(s) for spot deep are missing");
+        QVERIFY(!Playlist::hasAvailableSpot(playlist));
+        QVERIFY(pbtest::touch(pbtest::dataRoot() + "/" + named));
+        QVERIFY(Playlist::hasAvailableSpot(playlist));
     }
 
     void fileFaults()

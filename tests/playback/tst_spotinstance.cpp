@@ -65,6 +65,17 @@ ZV_CHILD_FUNCTION(berlinRules)
     // Autumn: 02:30 exists twice; the bound stays a valid moment.
     s = spot({{"validToDate", "31.10.2027"}, {"validToDateTime", "02:30"}});
     check(s.isValid() && s.validTo.time() == QTime(2, 30, 59, 999), "autumn bound");
+
+    // Asked for now, the calendar's answer for the current moment decides;
+    // the first such question reads the list as it is then.
+    const QDateTime now = QDateTime::currentDateTime();
+    if (now.time() < QTime(23, 59, 0)) {
+        pbtest::touch(pbtest::holidaysFile(), "[\"24.12.2027 00:00:00\", \"" + pbtest::dateText(now).toUtf8()
+                                                  + " 00:00:00\"]");
+        check(!weekdaysOnly.isValidByDateTime(), "127 now, on a holiday");
+        check(holidaysOnly.isValidByDateTime(), "128 now, on a holiday");
+        check(holidaysOnly.isValidByDateTime(QDateTime(holiday, QTime(12, 0))), "given moment after the reload");
+    }
     return failures;
 }
 
@@ -332,6 +343,9 @@ private slots:
         };
         QVERIFY(ending(now.addSecs(-5)).hasExpired());
         QVERIFY(!ending(now.addSecs(5)).hasExpired());
+        // The bound read from the current second ends at its last
+        // millisecond, still ahead, yet less than a whole second away.
+        QVERIFY(ending(now).hasExpired());
         QVERIFY(!spot().hasExpired());
         // Only the spot's own end counts, not a narrowed one.
         SpotInstance s = spot();
