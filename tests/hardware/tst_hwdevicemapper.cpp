@@ -147,6 +147,10 @@ private slots:
                                                  << QByteArray("Tab\there") << QByteArray("Unknown");
         QTest::newRow("windows line ends") << QByteArray("abcd  Vendor\r\n\t1234  Product\r\n") << 0xabcd << 0x1234
                                            << QByteArray("Vendor") << QByteArray("Product");
+        // Before the first vendor line the current vendor is 0.
+        QTest::newRow("product line before any vendor line")
+            << QByteArray("\t0001  Early product\nabcd  Vendor\n") << 0 << 0x0001 << QByteArray("Unknown")
+            << QByteArray("Early product");
         // Product lines under a line that is no vendor line name nothing.
         QTest::newRow("products under a non-vendor line")
             << QByteArray("zzzz  Not a vendor\n\t0001  Orphan\n") << 0 << 0x0001 << QByteArray("Unknown")

@@ -14,8 +14,10 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace {
 
@@ -34,6 +36,20 @@ QString answerDir()
 bool answer(const QString &name, const QByteArray &contents)
 {
     return zvtest::writeFile(answerDir() + QLatin1Char('/') + name, contents);
+}
+
+// The systemctl stand-in over /bin/systemctl (/usr/bin in a merged /usr): it
+// leaves its environment behind and exits with the code of the answer file.
+// `body` replaces that behaviour.
+QString installSystemctl(const QString &body = QString())
+{
+    return zvtest::StubProgram::installAt(
+        QStringLiteral("/usr/bin"), QStringLiteral("systemctl"),
+        !body.isEmpty() ? body
+                        : QStringLiteral("dir='%1'\n"
+                                         "env > \"$dir/systemctl.env\"\n"
+                                         "exit \"$(cat \"$dir/systemctl-rc\" 2>/dev/null || echo 0)\"")
+                              .arg(answerDir()));
 }
 
 // Every message of the run, also passed on to stderr so a failing child shows them.
@@ -374,6 +390,11 @@ ZV_CHILD_FUNCTION(nmcliRepair)
     const QStringList calls = zvtest::StubProgram::callLines("nmcli");
     HW_CHECK_EQ(calls.count(QStringLiteral("d show enp2s0")), 4);
     HW_CHECK_EQ(calls.count(QStringLiteral("d show enp3s0")), 4);
+    // nmcli answers in its own words only with LANG=C, and nothing else of ours goes along.
+    const QByteArray env = zvtest::readFile(answerDir() + QStringLiteral("/env.last"));
+    HW_CHECK(env.contains("LANG=C\n"));
+    HW_CHECK(!env.contains("ZV_DATA_ROOT"));
+    HW_CHECK(!env.contains("DBUS_SYSTEM_BUS_ADDRESS"));
     return 0;
 }
 
@@ -391,6 +412,12 @@ ZV_CHILD_FUNCTION(accessPoints)
     nm.call("ZvAddAccessPoint", {wifi, "ap3", "WPA Net", "00:11:22:33:44:03", uchar(70), 0x104u, 0u});
     nm.call("ZvAddAccessPoint", {wifi, "ap4", "", "00:11:22:33:44:04", uchar(80), 0u, 0x188u});
     const QString rsn = nm.call("ZvAddAccessPoint", {wifi, "ap5", "RSN Net", "00:11:22:33:44:05", uchar(65), 0u, 0x188u}).toString();
+    // The privacy capability alone, with WPA and RSN flags 0, is an open network.
+    const QString privacyOnly = nm.call("AddAccessPoint", {wifi, "ap8", "Privacy Net", "00:11:22:33:44:08", 2u, 2437u,
+                                                            54000u, uchar(30), 0x188u}).toString();
+    for (const char *flags : {"WpaFlags", "RsnFlags"})
+        nm.call("SetProperty", {privacyOnly, "org.freedesktop.NetworkManager.AccessPoint", flags,
+                                QVariant::fromValue(QDBusVariant(QVariant(0u)))});
     const QString weak = nm.call("ZvAddAccessPoint", {dupA, "ap6", "Dup", "00:11:22:33:44:06", uchar(20), 0u, 0u}).toString();
     const QString strong = nm.call("ZvAddAccessPoint", {dupB, "ap7", "Dup", "00:11:22:33:44:07", uchar(90), 0u, 0u}).toString();
     nm.call("ZvSetActiveAccessPoint", {wifi, rsn});
@@ -401,7 +428,7 @@ ZV_CHILD_FUNCTION(accessPoints)
     const QList<NetworkDevicePtr> devices = manager.getNetworkDevices(NetworkDevice::NetworkDeviceType(22));
     QSignalSpy spy(&manager, &NetworkDeviceManager::accessPointAdded);
     HW_CHECK(manager.checkAvailableAPs(byName(devices, "wlan0")));
-    HW_CHECK_EQ(spy.count(), 4);
+    HW_CHECK_EQ(spy.count(), 5);
     QStringList seen;
     for (const QList<QVariant> &args : qAsConst(spy)) {
         const auto ap = args.at(1).value<NetworkDeviceManager::AccessPointInfo>();
@@ -411,7 +438,8 @@ ZV_CHILD_FUNCTION(accessPoints)
         HW_CHECK_EQ(args.at(0).value<NetworkDevicePtr>()->interfaceName, QByteArray("wlan0"));
     }
     HW_CHECK_EQ(seen.join(' '), QStringLiteral("Open Net|00:11:22:33:44:01|40|0 WEP Net|00:11:22:33:44:02|55|1 "
-                                               "WPA Net|00:11:22:33:44:03|70|3 RSN Net|00:11:22:33:44:05|65|3"));
+                                               "WPA Net|00:11:22:33:44:03|70|3 RSN Net|00:11:22:33:44:05|65|3 "
+                                               "Privacy Net|00:11:22:33:44:08|30|0"));
     // No Wi-Fi device behind the record.
     HW_CHECK(!manager.checkAvailableAPs(byName(devices, "enp2s0")));
     HW_CHECK(!manager.checkAvailableAPs(NetworkDevicePtr()));
@@ -426,7 +454,15 @@ ZV_CHILD_FUNCTION(accessPoints)
     spy.clear();
     HW_CHECK(manager.checkAvailableAPs(byName(devices, "wlan1")));
     HW_CHECK(spy.isEmpty());
-    Q_UNUSED(quiet);
+
+    // An access point that NetworkManager lists while the scan waits is reported.
+    QTimer::singleShot(300, [&nm, quiet] {
+        nm.call("ZvAddAccessPoint", {quiet, "late", "Late Net", "00:11:22:33:44:09", uchar(33), 0u, 0u});
+    });
+    HW_CHECK(manager.checkAvailableAPs(byName(devices, "wlan1")));
+    HW_CHECK_EQ(spy.count(), 1);
+    HW_CHECK_EQ(spy.at(0).at(1).value<NetworkDeviceManager::AccessPointInfo>().ssid, QByteArray("Late Net"));
+    HW_CHECK_EQ(spy.at(0).at(0).value<NetworkDevicePtr>()->interfaceName, QByteArray("wlan1"));
     return 0;
 }
 
@@ -435,7 +471,8 @@ ZV_CHILD_FUNCTION(connectWifi)
     const QStringList args = zvtest::childArguments();
     const int security = args.value(0).toInt();
     const int authentication = args.value(1).toInt();
-    const bool refuse = args.value(2) == QLatin1String("refuse");
+    const bool refuse = args.contains(QStringLiteral("refuse"));
+    const bool fixedIp = args.contains(QStringLiteral("static"));
     NmMock nm;
     HW_CHECK(nm.start());
     const QString wifi = nm.addDevice("wifi", "wlan0", 2, 100, true, WlanUdi, "11:22:33:44:55:66");
@@ -455,12 +492,22 @@ ZV_CHILD_FUNCTION(connectWifi)
     settings.authentication = authentication;
     settings.leapUsername = "leap-user";
     settings.leapPassword = LeapSecret;
+    NetworkDevice::NetworkConfig config;
+    if (fixedIp) {
+        config.dhcp = false;
+        config.ipAddress = "10.20.0.7";
+        config.netmask = "255.255.0.0";
+        config.gateway = "10.20.0.1";
+        config.dnsServers = {"10.20.0.53"};
+    }
 
     // A record of no Wi-Fi device changes nothing.
-    HW_CHECK(!manager.connectToWifi(recordWithUdi("/sys/devices/none"), NetworkDevice::NetworkConfig(), settings));
+    HW_CHECK(!manager.connectToWifi(recordWithUdi("/sys/devices/none"), config, settings));
     HW_CHECK_EQ(profiles(1).size(), 1);
+    HW_CHECK(runLog().texts("netdev.manager")
+                 .contains(QStringLiteral("Desired wifi device not present, cannot configure network connection")));
 
-    const bool ok = manager.connectToWifi(device, NetworkDevice::NetworkConfig(), settings);
+    const bool ok = manager.connectToWifi(device, config, settings);
     // The old profile went by its active connection's path first.
     HW_CHECK(nm.call("ZvDeactivated").toStringList().contains(oldActive));
     const NetworkManager::Connection::List stored = profiles(refuse ? 0 : 1, true);
@@ -501,7 +548,18 @@ ZV_CHILD_FUNCTION(connectWifi)
         HW_CHECK(sec->psk() == QLatin1String(security == 2 || security == 3 ? Secret : ""));
         HW_CHECK(networkManagerAccepts(stored.first()));
         const auto ipv4 = s->setting(NetworkManager::Setting::Ipv4).staticCast<NetworkManager::Ipv4Setting>();
-        HW_CHECK_EQ(int(ipv4->method()), int(NetworkManager::Ipv4Setting::Automatic));
+        HW_CHECK(!ipv4->neverDefault());
+        if (fixedIp) {
+            HW_CHECK_EQ(int(ipv4->method()), int(NetworkManager::Ipv4Setting::Manual));
+            HW_CHECK_EQ(ipv4->addresses().size(), 1);
+            HW_CHECK_EQ(ipv4->addresses().first().ip().toString(), QStringLiteral("10.20.0.7"));
+            HW_CHECK_EQ(ipv4->addresses().first().netmask().toString(), QStringLiteral("255.255.0.0"));
+            HW_CHECK_EQ(ipv4->addresses().first().gateway().toString(), QStringLiteral("10.20.0.1"));
+            HW_CHECK_EQ(ipv4->dns().size(), 1);
+            HW_CHECK_EQ(ipv4->dns().first().toString(), QStringLiteral("10.20.0.53"));
+        } else {
+            HW_CHECK_EQ(int(ipv4->method()), int(NetworkManager::Ipv4Setting::Automatic));
+        }
     }
     // No log line and no record of the stand-in holds a key or password.
     HW_CHECK(noSecretIn(runLog().texts().join(QLatin1Char('\n')).toUtf8()));
@@ -727,6 +785,17 @@ ZV_CHILD_FUNCTION(currentIp)
     HW_CHECK_EQ(NetCommon::getCurrentIp(true).toString(), QStringLiteral("192.168.1.50"));
     REFRESH_IP_TIMEOUT_MS = 0;
     HW_CHECK(eventually([] { return NetCommon::getCurrentIp(true).toString() == QLatin1String("192.168.1.51"); }));
+
+    // No device active any more: the cache empties, so a young cache cannot
+    // answer with the address from before, and the next call looks again.
+    REFRESH_IP_TIMEOUT_MS = 60000000;
+    HW_CHECK_EQ(NetCommon::getCurrentIp(true).toString(), QStringLiteral("192.168.1.51"));
+    nm.call("RemoveActiveConnection", {eth, "/org/freedesktop/NetworkManager/ActiveConnection/wired"});
+    nm.call("RemoveActiveConnection", {wifi, "/org/freedesktop/NetworkManager/ActiveConnection/home"});
+    HW_CHECK(eventually([] { return NetCommon::getCurrentIp(false).isNull(); }));
+    HW_CHECK(NetCommon::getCurrentIp(true).isNull());
+    nm.call("ZvActivateDevice", {wifi, "homeagain"});
+    HW_CHECK(eventually([] { return NetCommon::getCurrentIp(true).toString() == QLatin1String("10.5.0.9"); }));
     return 0;
 }
 
@@ -773,10 +842,10 @@ private slots:
                                 "  connection) [ \"$2\" = modify ] && exit \"$(cat \"$dir/modify-rc\" 2>/dev/null || echo 0)\" ;;\n"
                                 "esac\n"
                                 "exit 0").arg(dir)).isEmpty());
-        QVERIFY(!zvtest::StubProgram::installAt(QStringLiteral("/usr/bin"), QStringLiteral("systemctl"),
-                 QStringLiteral("dir='%1'\n"
-                                "env > \"$dir/systemctl.env\"\n"
-                                "exit \"$(cat \"$dir/systemctl-rc\" 2>/dev/null || echo 0)\"").arg(dir)).isEmpty());
+        QVERIFY(!installSystemctl().isEmpty());
+        // The manager runs /bin/systemctl: it must be the stand-in, never the real one.
+        QVERIFY2(QFileInfo(QStringLiteral("/bin/systemctl")).canonicalFilePath() == QLatin1String("/usr/bin/systemctl"),
+                 "/bin/systemctl is not the stand-in (no merged /usr)");
     }
 
     void connectivityMapping_data()
@@ -857,6 +926,25 @@ private slots:
         qunsetenv("ZV_TEST_MARKER");
     }
 
+    void restartFailures()
+    {
+        // A systemctl that dies or cannot run at all restarted nothing.
+        QVERIFY(answer(QStringLiteral("systemctl-rc"), "0"));
+        NetworkDeviceManager manager;
+        const QString stub = installSystemctl(QStringLiteral("kill -KILL $$"));
+        QVERIFY(!stub.isEmpty());
+        QVERIFY(!manager.restart());
+        // Without an execute bit not even root can start it.
+        QVERIFY(installSystemctl() == stub);
+        QVERIFY(QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner));
+        zvtest::StubProgram::clearCalls(QStringLiteral("systemctl"));
+        QVERIFY(!manager.restart());
+        QVERIFY(zvtest::StubProgram::calls(QStringLiteral("systemctl")).isEmpty());
+        QVERIFY(!installSystemctl().isEmpty());
+        QVERIFY(QFileInfo(stub).isExecutable());
+        QVERIFY(manager.restart());
+    }
+
     void deviceRecords() { runNm(QStringLiteral("deviceRecords")); }
     void noActiveDevice() { runNm(QStringLiteral("noActiveDevice")); }
     void nmcliRepair() { runNm(QStringLiteral("nmcliRepair")); }
@@ -871,6 +959,7 @@ private slots:
         QTest::newRow("wpa-psk (3)") << QStringList{"3", "0"};
         QTest::newRow("wep with leap") << QStringList{"1", "1"};
         QTest::newRow("leap alone") << QStringList{"0", "1"};
+        QTest::newRow("wpa-psk with a static address") << QStringList{"2", "0", "static"};
         QTest::newRow("refused") << QStringList{"3", "0", "refuse"};
     }
 

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <linux/netlink.h>
@@ -136,6 +137,14 @@ ZV_CHILD_FUNCTION(kernelEvents)
     DeviceMonitor monitor;
     QSignalSpy added(&monitor, &DeviceMonitor::deviceAdded);
     QSignalSpy removed(&monitor, &DeviceMonitor::deviceRemoved);
+    // Receivers hear the monitor in the thread it lives in, never in the worker thread.
+    std::atomic<int> foreignThread{0};
+    const auto noteThread = [&foreignThread](const HWDevicePtr &) {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            ++foreignThread;
+    };
+    QObject::connect(&monitor, &DeviceMonitor::deviceAdded, noteThread);
+    QObject::connect(&monitor, &DeviceMonitor::deviceRemoved, noteThread);
     monitor.start();
     QElapsedTimer t;
     t.start();
@@ -186,6 +195,7 @@ ZV_CHILD_FUNCTION(kernelEvents)
     removed.clear();
     HW_CHECK(runIp({"link", "del", "zvtd"}) == 0);
     HW_CHECK(waitFor(removed, 2));
+    HW_CHECK_EQ(foreignThread.load(), 0);
     return 0;
 }
 
