@@ -132,6 +132,45 @@ private slots:
         QVERIFY(PlayerKestrandInfoRetriever::getServiceNetworkReceiveRate("zvPlayer") >= 0);
     }
 
+    // Figures of a long-running, large process pass the 32-bit range: the
+    // process's own /proc files are replaced (in this test's mount namespace)
+    // by ones that report 3 GiB resident, 4 GiB swap, 5 GiB read, 6 GiB written.
+    void figuresBeyond32Bits()
+    {
+        const QString proc = QString("/proc/%1").arg(player.pid());
+        QByteArray status = readFile(proc + "/status");
+        QVERIFY(status.contains("VmRSS:"));
+        QByteArray faked;
+        for (const QByteArray &line : status.split('\n')) {
+            if (line.startsWith("VmRSS:") || line.startsWith("VmSwap:") || line.isEmpty())
+                continue;
+            faked += line + '\n';
+        }
+        faked += "VmRSS:\t 3145728 kB\nVmSwap:\t 4194304 kB\n";
+        const QString dir = TestEnvironment::instance().makeDir("bigproc");
+        QVERIFY(writeFile(dir + "/status", faked));
+        QVERIFY(writeFile(dir + "/io", "rchar: 1\nwchar: 1\nsyscr: 1\nsyscw: 1\nread_bytes: 5368709120\n"
+                                       "write_bytes: 6442450944\ncancelled_write_bytes: 0\n"));
+        QVERIFY(bindMount(dir + "/status", proc + "/status"));
+        QVERIFY(bindMount(dir + "/io", proc + "/io"));
+
+        QCOMPARE(PlayerKestrandInfoRetriever::getServiceMemoryUsage("zvPlayer"), Q_INT64_C(3221225472));
+        QCOMPARE(PlayerKestrandInfoRetriever::getServiceVirtualMemoryUsage("zvPlayer"), Q_INT64_C(4294967296));
+        QCOMPARE(PlayerKestrandInfoRetriever::getServiceReadRate("zvPlayer"), Q_INT64_C(5368709120));
+        QCOMPARE(PlayerKestrandInfoRetriever::getServiceWriteRate("zvPlayer"), Q_INT64_C(6442450944));
+        QMap<QString, qint64> seen;
+        for (const Emitted &e : runPass()) {
+            if (e.service == "zvPlayer" && (e.kind == "resource" || e.kind == "io"))
+                seen.insert(e.kind + ' ' + QString::number(e.figure), e.value);
+        }
+        QVERIFY(unmount(proc + "/io"));
+        QVERIFY(unmount(proc + "/status"));
+        QCOMPARE(seen.value("resource 0"), qint64(3072));
+        QCOMPARE(seen.value("resource 1"), qint64(4096));
+        QCOMPARE(seen.value("io 0"), qint64(5242880));
+        QCOMPARE(seen.value("io 1"), qint64(6291456));
+    }
+
     void emptyServiceList()
     {
         SystemctlStub::setUnitFiles({});

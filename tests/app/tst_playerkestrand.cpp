@@ -162,6 +162,15 @@ private slots:
         QVERIFY(QFile::exists(QString::fromStdString(PathBuilder::getDatabase("config"))));
     }
 
+    void storedRowReplacesTheDefault()
+    {
+        // Another configuration singleton: a fresh process with a data root of its own.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZV_DATA_ROOT", TestEnvironment::instance().makeDir("stored-retention"));
+        const ChildResult r = runChildFunction("storedRetention", env);
+        QVERIFY2(r.exitedWith(0), (r.out + r.err).right(3000).constData());
+    }
+
     void retentionSetting_data()
     {
         QTest::addColumn<QString>("stored");
@@ -267,6 +276,11 @@ private slots:
         model->setCurrentService("zvPlayer");
         ResourceStat *memory = model->getCurrentServiceMemoryUsage();
         const QDateTime created = QDateTime::currentDateTimeUtc().addSecs(-3725);
+
+        // Not running and never stopped: there is no end point, so no stable seconds.
+        memory->setStableTime(QDateTime::currentDateTimeUtc().addSecs(-100));
+        QCOMPARE(memory->getStableSeconds(), 0);
+        QCOMPARE(memory->getStableTimeString(), QString("00:00:00"));
 
         feedRunning(model, {{"zvLauncher", false}, {"zvPlayer", true}, {"zvScreenController", false}});
         // Started: reset with a fresh stable time.
@@ -456,9 +470,15 @@ private slots:
     {
         feedRunning(model, {{"zvPlayer", true}});
         feedResources(model, "zvPlayer", 1, 1, 1, 1);
-        QVERIFY(::historyRows() > 0);
-        PlayerKestrandConfig::Instance()->set("PLAYER_KESTRAND_LOG_MAX_DAYS", 0);
+        const int rows = ::historyRows();
+        QVERIFY(rows > 0);
         QTest::qWait(1100); // the rows are older than the current second now
+        // A setting that is no number keeps the default, rather than emptying the history as 0 would.
+        PlayerKestrandConfig::Instance()->set("PLAYER_KESTRAND_LOG_MAX_DAYS", "three");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("PLAYER_KESTRAND_LOG_MAX_DAYS is not a number"));
+        QVERIFY(runPass(model));
+        QVERIFY(::historyRows() >= rows);
+        PlayerKestrandConfig::Instance()->set("PLAYER_KESTRAND_LOG_MAX_DAYS", 0);
         QVERIFY(runPass(model));
         QCOMPARE(::historyRows(), 0);
         PlayerKestrandConfig::Instance()->set("PLAYER_KESTRAND_LOG_MAX_DAYS", 3);
@@ -611,6 +631,35 @@ private slots:
         QVERIFY(data.wait(20000));
     }
 };
+
+// A row of the tool's module in config.db wins over the default once the
+// configuration has been reloaded; the other defaults stay.
+ZV_CHILD_FUNCTION(storedRetention)
+{
+    // In the tool the model has made the "db" folder by the time the configuration opens.
+    const QString file = QString::fromStdString(PathBuilder::getDatabase("config"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    PlayerKestrandConfig *config = PlayerKestrandConfig::Instance();
+    if (config->getInt("PLAYER_KESTRAND_LOG_MAX_DAYS") != 3)
+        return 2;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "stored");
+        db.setDatabaseName(file);
+        if (!db.open())
+            return 3;
+        QSqlQuery q(db);
+        if (!q.exec("INSERT OR REPLACE INTO settings (moduleKey, key, value, synced) "
+                    "VALUES ('PlayerKestrand', 'PLAYER_KESTRAND_LOG_MAX_DAYS', '7', 0)"))
+            return 4;
+    }
+    QSqlDatabase::removeDatabase("stored");
+    config->reloadConfig();
+    const int days = config->getInt("PLAYER_KESTRAND_LOG_MAX_DAYS");
+    const int red = config->getInt("PLAYER_KESTRAND_STABILITY_RED_THRESHOLD_SECONDS");
+    const int yellow = config->getInt("PLAYER_KESTRAND_STABILITY_YELLOW_THRESHOLD_SECONDS");
+    printf("days %d red %d yellow %d\n", days, red, yellow);
+    return days == 7 && red == 10 && yellow == 60 ? 0 : 1;
+}
 
 ZV_TEST_MAIN(TestModel)
 #include "tst_playerkestrand.moc"

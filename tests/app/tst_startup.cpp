@@ -251,9 +251,16 @@ private slots:
         QSqlDatabase::removeDatabase("tool-history");
         QCOMPARE(otherRows, 0);
 
-        // A second instance finds the name taken and ends with 1, without a window.
-        const ChildResult second = runProgram(toolBinary(), {}, env, 60000);
+        // A second instance finds the name taken and ends with 1, without a
+        // window: with a data root of its own it never got as far as the
+        // model, which would have made its databases there.
+        QProcessEnvironment secondEnv = env;
+        const QString secondRoot = TestEnvironment::instance().makeDir("second-instance-data");
+        secondEnv.insert("ZV_DATA_ROOT", secondRoot);
+        const ChildResult second = runProgram(toolBinary(), {}, secondEnv, 60000);
         QVERIFY2(second.exitedWith(1), second.err.constData());
+        QVERIFY2(!QFileInfo::exists(secondRoot + "/db"), qPrintable(QDir(secondRoot + "/db").entryList().join(' ')));
+        QVERIFY(PrivateBus::waitForName("com.zorvane.tools.zvPlayerKestrand", 1000));
 
         // SIGTERM: an orderly end.
         tool.terminate();
@@ -263,14 +270,79 @@ private slots:
         player.stop();
     }
 
+    // The command line is handled before the bus, the window or the model:
+    // each of these ends the built tool at once with its status.
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("out");     // standard output, exactly; empty: not compared
+        QTest::addColumn<QByteArray>("contains"); // a part of standard output
+        QTest::newRow("-c") << QStringList{"-c"} << 0 << QByteArray("11.5.3") << QByteArray();
+        QTest::newRow("--shortversion") << QStringList{"--shortversion"} << 0 << QByteArray("11.5.3") << QByteArray();
+        QTest::newRow("--help") << QStringList{"--help"} << 0 << QByteArray() << QByteArray("USAGE");
+        QTest::newRow("--version") << QStringList{"--version"} << 0 << QByteArray() << QByteArray("11.5.3");
+        QTest::newRow("unknown switch") << QStringList{"--bogus"} << 1 << QByteArray() << QByteArray();
+        QTest::newRow("a Qt option before --") << QStringList{"-platform", "offscreen"} << 1 << QByteArray()
+                                               << QByteArray();
+        QTest::newRow("-q, no instance runs") << QStringList{"-q"} << 0 << QByteArray() << QByteArray();
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, contains);
+        ZV_REQUIRE_SYSTEM_BUS();
+        QVERIFY(!QDBusConnection::systemBus().interface()->isServiceRegistered("com.zorvane.tools.zvPlayerKestrand"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_QUICK_BACKEND", "software");
+        const ChildResult r = runProgram(toolBinary(), args, env, 30000);
+        QVERIFY2(r.exitedWith(status), qPrintable(QString("exit %1 signal %2 timed out %3: %4")
+                                                      .arg(r.exitCode).arg(r.signal).arg(r.timedOut)
+                                                      .arg(QString::fromUtf8(r.err.right(2000)))));
+        if (!out.isEmpty())
+            QCOMPARE(r.out, out);
+        if (!contains.isEmpty())
+            QVERIFY2(r.out.contains(contains), r.out.constData());
+    }
+
+    void quitKillsTheRunningInstance()
+    {
+        ZV_REQUIRE_SYSTEM_BUS();
+        // A stand-in holds the tool's name; -q kills the owner of that name.
+        ServiceProcess running;
+        ServiceProcessSpec setup;
+        setup.busName = "com.zorvane.tools.zvPlayerKestrand";
+        QVERIFY(running.start(setup));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        // With -c as well only the version is printed; nothing is killed.
+        const ChildResult version = runProgram(toolBinary(), {"-c", "-q"}, env, 30000);
+        QVERIFY2(version.exitedWith(0), version.err.constData());
+        QCOMPARE(version.out, QByteArray("11.5.3"));
+        QVERIFY(PrivateBus::waitForName("com.zorvane.tools.zvPlayerKestrand", 1000));
+        const ChildResult r = runProgram(toolBinary(), {"-q"}, env, 30000);
+        QVERIFY2(r.exitedWith(0), r.err.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !QDBusConnection::systemBus().interface()->isServiceRegistered("com.zorvane.tools.zvPlayerKestrand"), 10000);
+        running.stop();
+    }
+
     void noBus()
     {
         QVERIFY(QFileInfo(toolBinary()).isExecutable());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + TestEnvironment::instance().tempDir() + "/no-bus");
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        const QString root = TestEnvironment::instance().makeDir("no-bus-data");
+        env.insert("ZV_DATA_ROOT", root);
         const ChildResult r = runProgram(toolBinary(), {}, env, 60000);
         QVERIFY2(r.exitedWith(1), r.err.constData());
+        // It ended before the model, whose databases it would have made.
+        QVERIFY(!QFileInfo::exists(root + "/db"));
     }
 };
 

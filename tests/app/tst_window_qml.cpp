@@ -128,6 +128,17 @@ class TestWindowQml : public QObject
 
     QQuickItem *item(const QString &name) { return findItem(window ? window->contentItem() : nullptr, name); }
 
+    // A left click at a point of the window, delivered as the platform would
+    // (QTest's helpers assume a widget application here).
+    void click(const QPoint &at)
+    {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, window->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &event);
+        }
+    }
+
     // Resizes the window and waits until the form has followed.
     bool resizeTo(int w, int h)
     {
@@ -432,6 +443,41 @@ private slots:
         }
         QCOMPARE(textOf(item("resourceCell_Memory_0")), QString("Memory"));
         QTRY_COMPARE(textOf(item("resourceCell_Memory_4")), ResourceStat::formatSeconds(memory->getStableSeconds()));
+
+        // The colour follows the passing time on its own, with no new stable time set.
+        memory->setStableTime(QDateTime::currentDateTimeUtc().addSecs(-8));
+        QCOMPARE(colorOf(item("resourceCell_Memory_3")), QColor("red"));
+        QTRY_COMPARE_WITH_TIMEOUT(colorOf(item("resourceCell_Memory_3")), QColor("darkorange"), 20000);
+        QVERIFY(memory->getStableSeconds() >= 10);
+        model->setCurrentService("zvLauncher");
+    }
+
+    void untickingMemoryLowersTheScaleAtOnce()
+    {
+        QVERIFY(resizeTo(1088, 640));
+        model->setCurrentService("zvPlayer");
+        QTRY_VERIFY_WITH_TIMEOUT(model->isCurrentServiceRunning(), 20000);
+        // Memory holds the largest maximum (the stand-in player's other figures are 0).
+        ServiceResourceStats figure = MemoryUsage;
+        QVERIFY(QMetaObject::invokeMethod(model, "serviceResourceStatReceived", Q_ARG(QString, "zvPlayer"),
+                                          QGenericArgument("ServiceResourceStats", &figure), Q_ARG(qint64, 151)));
+        QQuickItem *chart = item("resourceChart");
+        QVERIFY(chart);
+        QTRY_COMPARE_WITH_TIMEOUT(chart->property("scale").toInt(), 300, 20000);
+
+        QQuickItem *box = item("check_displayMemoryUsageChart");
+        QVERIFY(box && box->property("checked").toBool());
+        const QPoint centre = box->mapToScene(QPointF(box->width() / 2, box->height() / 2)).toPoint();
+        click(centre);
+        QVERIFY(!box->property("checked").toBool());
+        QVERIFY(!model->property("displayMemoryUsageChart").toBool());
+        // No pass needed: the flag's own notification rescales the chart.
+        QCOMPARE(chart->property("scale").toInt(), 100);
+        QCOMPARE(textOf(findItem(chart, "axisLabel_0")), QString("100"));
+
+        click(centre);
+        QVERIFY(model->property("displayMemoryUsageChart").toBool());
+        QCOMPARE(chart->property("scale").toInt(), 300);
         model->setCurrentService("zvLauncher");
     }
 
@@ -503,6 +549,62 @@ private slots:
         QVERIFY(logRow->isVisible());
         QCOMPARE(logRow->height(), 16.0);
         QCOMPARE(item("loggingList")->property("count").toInt(), 5);
+    }
+
+    // The drop-down's entries are drawn demi-bold at its current index, and
+    // choosing one makes it the model's current service.
+    void dropDownChoosesTheService()
+    {
+        QQuickItem *list = item("serviceList");
+        QVERIFY(list);
+        QObject *popup = list->property("popup").value<QObject *>();
+        QVERIFY(popup);
+        // The open list's entries: the items that carry a service's name and a highlight.
+        auto entries = [&]() {
+            QMap<QString, QQuickItem *> found;
+            std::function<void(QQuickItem *)> walk = [&](QQuickItem *i) {
+                if (i->property("highlighted").isValid() && model->getServiceList().contains(textOf(i)))
+                    found.insert(textOf(i), i);
+                for (QQuickItem *child : i->childItems())
+                    walk(child);
+            };
+            walk(window->contentItem());
+            return found;
+        };
+        auto weights = [&]() {
+            QStringList result;
+            const QMap<QString, QQuickItem *> found = entries();
+            for (const QString &name : model->getServiceList())
+                result << QString::number(found.contains(name) ? found.value(name)->property("font").value<QFont>().weight() : -1);
+            return result.join(' ');
+        };
+        auto expectedWeights = [&](int current) {
+            QStringList result;
+            for (int i = 0; i < model->getServiceList().size(); ++i)
+                result << QString::number(i == current ? QFont::DemiBold : QFont::Medium);
+            return result.join(' ');
+        };
+
+        QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QTRY_COMPARE(weights(), expectedWeights(list->property("currentIndex").toInt()));
+
+        const int chosen = model->getServiceList().indexOf("zvScreenController");
+        QQuickItem *entry = entries().value("zvScreenController");
+        QVERIFY(entry);
+        click(entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint());
+        QCOMPARE(model->getCurrentService(), QString("zvScreenController"));
+        QCOMPARE(list->property("currentIndex").toInt(), chosen);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+
+        QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QTRY_COMPARE(weights(), expectedWeights(chosen));
+        entry = entries().value("zvLauncher");
+        QVERIFY(entry);
+        click(entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint());
+        QCOMPARE(model->getCurrentService(), QString("zvLauncher"));
+        QTRY_VERIFY(!popup->property("visible").toBool());
     }
 
     void noQmlErrors()

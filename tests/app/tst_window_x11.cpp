@@ -535,17 +535,34 @@ private slots:
 
     void troubleshootKeepsUpdating()
     {
+        // A terminal that stays open until the test lets it go: a tool that
+        // waited for it would stop updating for as long as it is open.
+        const QString release = box + "/terminal.release";
+        QFile::remove(release);
+        const QString terminal = box + "/bin/gnome-terminal";
+        QVERIFY(writeFile(terminal, "#!/usr/bin/env bash\nprintf '%s\\n' \"$*\" >> '" + box.toUtf8()
+                                        + "/terminal.calls'\nfor _ in $(seq 1200); do [ -e '" + release.toUtf8()
+                                        + "' ] && break; sleep 0.1; done\necho closed >> '" + box.toUtf8()
+                                        + "/terminal.calls'\n"));
+        QVERIFY(QFile::setPermissions(terminal, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                    | QFileDevice::ReadOther | QFileDevice::ExeOther
+                                                    | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
+        QVERIFY(writeFile(box + "/terminal.calls", QByteArray()));
+
         click(layout.troubleshootButton());
         QTRY_VERIFY2_WITH_TIMEOUT(readFile(box + "/terminal.calls").contains("--command="), qPrintable(toolOutput()), 30000);
         const QString call = QString::fromUtf8(readFile(box + "/terminal.calls")).trimmed();
         QVERIFY2(call.endsWith("/troubleshoot'") || call.endsWith("/troubleshoot"), qPrintable(call));
-        // The window goes on: the play time moves between two screenshots.
+        // The window goes on while the terminal is open: the play time moves between two screenshots.
         QVERIFY(waitForShot([](const QImage &) { return true; }));
         const QImage first = last;
         const QRect playTime = layout.statusValue(3);
         QVERIFY(dominantInk(first, playTime, TextInks) == "black");
         QVERIFY2(waitForShot([&](const QImage &img) { return img.copy(playTime) != first.copy(playTime); }, 15000),
                  qPrintable(saveLast("play-time")));
+        QVERIFY2(!readFile(box + "/terminal.calls").contains("closed"), "the terminal ended before the window moved on");
+        QVERIFY(writeFile(release, QByteArray()));
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(box + "/terminal.calls").contains("closed"), 30000);
     }
 
     void layoutAtTwiceSize()
