@@ -55,6 +55,7 @@ struct Layout
     QRect resourceCanvas() const { return scaled(52, 95, 425, 182); }
     QRect resourceLegendLines() const { return scaled(497, 90, 18, 70); }
     QRect ioLegendLines() const { return scaled(497, 376, 18, 88); }
+    QRect ioCanvas() const { return scaled(52, 386, 425, 186); }
     QPoint memoryCheckBox() const { return QPoint(sx(220), sy(303)); }
     QRect memoryCheckBoxArea() const { return scaled(212, 296, 16, 15); }
     QPoint dropDown() const { return QPoint(sx(450), sy(27)); }
@@ -406,6 +407,16 @@ private slots:
                  QStringList({"blue", "orange", "red", "teal"}));
         QCOMPARE(lineColours(last, layout.ioLegendLines(), SeriesInks),
                  QStringList({"blue", "orange", "red", "teal", "purple"}));
+
+        // The input/output chart: the steady box reads, writes and sends at
+        // rates of their own. Receive and send both come from the loopback
+        // totals, so their lines lie on each other: one of the two shows.
+        QMap<QString, int> io;
+        const bool ioDrawn = waitForShot([&](const QImage &img) {
+            io = inkCounts(img, layout.ioCanvas(), SeriesInks);
+            return io["blue"] >= 5 && io["orange"] >= 5 && io["red"] >= 5 && io["teal"] + io["purple"] >= 5;
+        }, 60000);
+        QVERIFY2(ioDrawn, qPrintable(describe(io) + " in " + saveLast("io-chart")));
     }
 
     void untickMemory()

@@ -86,10 +86,40 @@ class Worker:
 
     # Fixed figures, so that a maximum stands still and the monitor's stable
     # times run (the window tests need a service whose colours change on time).
+    # The input/output is fixed too, with each rate at its own height in the
+    # chart: 64 KiB read from disk, 256 KiB written, 32 datagrams of 1 KiB
+    # over loopback per second. The descriptors stay open, so the handle count
+    # never moves.
     def steady_step(self):
         if not self.memory:
             self.memory = [bytearray(os.urandom(16)) * (64 * 1024) for _ in range(self.base_mb)]
             self.files = [open("/dev/null", "rb") for _ in range(5)]
+            flags = os.O_RDWR | os.O_CREAT | os.O_CLOEXEC
+            self.read_fd = os.open(os.path.join(self.work_dir, "steady-read.bin"), flags, 0o644)
+            os.pwrite(self.read_fd, os.urandom(64 * 1024), 0)
+            os.fsync(self.read_fd)
+            self.write_fd = os.open(os.path.join(self.work_dir, "steady-write.bin"), flags, 0o644)
+            self.block = os.urandom(256 * 1024)
+        try:
+            os.pwrite(self.write_fd, self.block, 0)
+            os.fsync(self.write_fd)
+            # Out of the page cache first, so the read reaches the disk.
+            os.posix_fadvise(self.read_fd, 0, 0, os.POSIX_FADV_DONTNEED)
+            os.pread(self.read_fd, 64 * 1024, 0)
+        except OSError:
+            pass
+        addr = self.sock.getsockname()
+        payload = self.block[:1024]
+        for _ in range(32):
+            try:
+                self.sock.sendto(payload, addr)
+            except OSError:
+                break
+        try:
+            while True:
+                self.sock.recv(2048)
+        except BlockingIOError:
+            pass
         return True
 
 
