@@ -4,6 +4,7 @@
 #include "system/servicehandlinggenericlinux.h"
 #include "tests/support/mocks.h"
 #include "tests/support/testsupport.h"
+#include "tests/system/servicehandlerops.h"
 
 #include <QThread>
 
@@ -183,7 +184,7 @@ private slots:
         QVERIFY(QFileInfo(enabled(base + QStringLiteral("/victim"))).exists());
         ServiceHandlingGenericLinux handler(nullptr, false);
         for (const QString &name : {base + QStringLiteral("/victim"), base + QStringLiteral("/other")})
-            QVERIFY2(!runOperation(handler, operation, name), qPrintable(operation + QLatin1Char(' ') + name));
+            QVERIFY2(!runServiceOperation(handler, operation, name), qPrintable(operation + QLatin1Char(' ') + name));
         QCOMPARE(readFile(victimDir + QStringLiteral("/victim.desktop")), QByteArray("on"));
         QCOMPARE(readFile(victimDir + QStringLiteral("/other.desktop.disabled")), QByteArray("off"));
         QCOMPARE(QDir(victimDir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 2);
@@ -200,34 +201,6 @@ private slots:
                                  true));
         QVERIFY(!handler.start(QStringLiteral("zvPlayer -x")));
         QVERIFY(QDir(kDir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
-    }
-
-private:
-    static bool runOperation(ServiceHandlingGenericLinux &h, const QString &op, const QString &name)
-    {
-        if (op == QLatin1String("install"))
-            return h.install(name, QStringLiteral("d"), QString(), QString(), true, true);
-        if (op == QLatin1String("remove"))
-            return h.remove(name);
-        if (op == QLatin1String("exists"))
-            return h.exists(name);
-        if (op == QLatin1String("start"))
-            return h.start(name);
-        if (op == QLatin1String("stop"))
-            return h.stop(name);
-        if (op == QLatin1String("restart"))
-            return h.restart(name);
-        if (op == QLatin1String("activate"))
-            return h.activate(name);
-        if (op == QLatin1String("deactivate"))
-            return h.deactivate(name);
-        if (op == QLatin1String("isActivated"))
-            return h.isActivated(name);
-        if (op == QLatin1String("isRunning"))
-            return h.isRunning(name);
-        if (op == QLatin1String("replace"))
-            return h.replace(name, QStringLiteral("d"), QString());
-        return true;
     }
 };
 

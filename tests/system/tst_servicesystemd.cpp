@@ -5,6 +5,7 @@
 #include "tests/support/logcapture.h"
 #include "tests/support/mocks.h"
 #include "tests/support/testsupport.h"
+#include "tests/system/servicehandlerops.h"
 
 #include <csignal>
 
@@ -202,11 +203,11 @@ private slots:
         QFETCH(QString, call);
         ServiceHandlingSystemd handler(nullptr, false);
         SystemctlStub::setActive({QStringLiteral("zvPlayer")});
-        QVERIFY(runOperation(handler, operation, QStringLiteral("zvPlayer")) || operation == QLatin1String("isActivated"));
+        QVERIFY(runServiceOperation(handler, operation, QStringLiteral("zvPlayer")) || operation == QLatin1String("isActivated"));
         QCOMPARE(SystemctlStub::callLines(), QStringList{call});
         // A failing systemctl is a false result.
         SystemctlStub::setFailing({call.section(QLatin1Char(' '), 0, 0)});
-        QVERIFY(!runOperation(handler, operation, QStringLiteral("zvPlayer")));
+        QVERIFY(!runServiceOperation(handler, operation, QStringLiteral("zvPlayer")));
         SystemctlStub::setFailing({});
     }
 
@@ -277,7 +278,7 @@ private slots:
                                   QStringLiteral("activate"), QStringLiteral("deactivate"),
                                   QStringLiteral("isActivated"), QStringLiteral("isRunning"),
                                   QStringLiteral("install"), QStringLiteral("remove"), QStringLiteral("exists")})
-            QVERIFY2(!runOperation(handler, op, name), qPrintable(op));
+            QVERIFY2(!runServiceOperation(handler, op, name), qPrintable(op));
         QVERIFY(SystemctlStub::callLines().isEmpty());
         QVERIFY(StubProgram::callLines(QStringLiteral("snap")).isEmpty());
         QVERIFY(QDir(kDir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
@@ -358,32 +359,6 @@ private slots:
         const qint64 pid = readFile(pidFile).trimmed().toLongLong();
         QVERIFY(pid > 0);
         QVERIFY(::kill(pid_t(pid), 0) != 0);
-    }
-
-private:
-    static bool runOperation(ServiceHandlingSystemd &h, const QString &op, const QString &name)
-    {
-        if (op == QLatin1String("start"))
-            return h.start(name);
-        if (op == QLatin1String("stop"))
-            return h.stop(name);
-        if (op == QLatin1String("restart"))
-            return h.restart(name);
-        if (op == QLatin1String("activate"))
-            return h.activate(name);
-        if (op == QLatin1String("deactivate"))
-            return h.deactivate(name);
-        if (op == QLatin1String("isActivated"))
-            return h.isActivated(name);
-        if (op == QLatin1String("isRunning"))
-            return h.isRunning(name);
-        if (op == QLatin1String("install"))
-            return h.install(name, QStringLiteral("d"), QString(), QString(), true, true);
-        if (op == QLatin1String("remove"))
-            return h.remove(name);
-        if (op == QLatin1String("exists"))
-            return h.exists(name);
-        return false;
     }
 };
 

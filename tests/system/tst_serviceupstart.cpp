@@ -4,6 +4,7 @@
 #include "system/servicehandlingupstart.h"
 #include "tests/support/mocks.h"
 #include "tests/support/testsupport.h"
+#include "tests/system/servicehandlerops.h"
 
 #include <csignal>
 
@@ -219,7 +220,7 @@ private slots:
         const QString name = QStringLiteral("zv/../../..") + victimDir + QStringLiteral("/victim");
         QVERIFY(QFileInfo(kDir + name + QStringLiteral(".conf")).exists());
         ServiceHandlingUpstart handler(nullptr, false);
-        QVERIFY2(!runOperation(handler, operation, name), qPrintable(operation));
+        QVERIFY2(!runServiceOperation(handler, operation, name), qPrintable(operation));
         QCOMPARE(readFile(victimDir + QStringLiteral("/victim.conf")), QByteArray("job"));
         QCOMPARE(readFile(victimDir + QStringLiteral("/victim.override")), QByteArray("kept"));
         QCOMPARE(QDir(victimDir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 2);
@@ -240,34 +241,6 @@ private slots:
         QVERIFY(initctlCalls().isEmpty());
         QVERIFY(StubProgram::callLines(QStringLiteral("killall")).isEmpty());
         QVERIFY(QDir(kDir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
-    }
-
-private:
-    static bool runOperation(ServiceHandlingUpstart &h, const QString &op, const QString &name)
-    {
-        if (op == QLatin1String("install"))
-            return h.install(name, QStringLiteral("d"), QString(), QString(), true, true);
-        if (op == QLatin1String("remove"))
-            return h.remove(name);
-        if (op == QLatin1String("exists"))
-            return h.exists(name);
-        if (op == QLatin1String("start"))
-            return h.start(name);
-        if (op == QLatin1String("stop"))
-            return h.stop(name);
-        if (op == QLatin1String("restart"))
-            return h.restart(name);
-        if (op == QLatin1String("activate"))
-            return h.activate(name);
-        if (op == QLatin1String("deactivate"))
-            return h.deactivate(name);
-        if (op == QLatin1String("isActivated"))
-            return h.isActivated(name);
-        if (op == QLatin1String("isRunning"))
-            return h.isRunning(name);
-        if (op == QLatin1String("replace"))
-            return h.replace(name, QStringLiteral("d"), QString());
-        return true;
     }
 };
 
