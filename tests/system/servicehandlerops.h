@@ -6,7 +6,27 @@
 #include "system/servicehandling.h"
 
 #include <QString>
+#include <QStringList>
+#include <QTest>
 #include <QtGlobal>
+
+// Every operation a handler has for a name.
+inline const QStringList &serviceOperations()
+{
+    static const QStringList ops{QStringLiteral("install"),  QStringLiteral("remove"),     QStringLiteral("exists"),
+                                 QStringLiteral("start"),    QStringLiteral("stop"),       QStringLiteral("restart"),
+                                 QStringLiteral("activate"), QStringLiteral("deactivate"), QStringLiteral("isActivated"),
+                                 QStringLiteral("isRunning"), QStringLiteral("replace")};
+    return ops;
+}
+
+// A data table with one row per operation, in the column "operation".
+inline void addServiceOperationRows()
+{
+    QTest::addColumn<QString>("operation");
+    for (const QString &op : serviceOperations())
+        QTest::newRow(qPrintable(op)) << op;
+}
 
 inline bool runServiceOperation(ServiceHandling &h, const QString &op, const QString &name)
 {

@@ -165,10 +165,7 @@ private slots:
     // the victim's entries below the test's folder would be moved or removed.
     void refusedNamesTouchNothing_data()
     {
-        QTest::addColumn<QString>("operation");
-        for (const char *op : {"install", "remove", "exists", "start", "stop", "restart", "activate", "deactivate",
-                               "isActivated", "isRunning", "replace"})
-            QTest::newRow(op) << QString::fromLatin1(op);
+        addServiceOperationRows();
     }
     void refusedNamesTouchNothing()
     {

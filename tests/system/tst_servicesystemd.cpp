@@ -274,10 +274,7 @@ private slots:
         QFETCH(QString, name);
         ServiceHandlingSystemd handler(nullptr, false);
         LogCapture log;
-        for (const QString &op : {QStringLiteral("start"), QStringLiteral("stop"), QStringLiteral("restart"),
-                                  QStringLiteral("activate"), QStringLiteral("deactivate"),
-                                  QStringLiteral("isActivated"), QStringLiteral("isRunning"),
-                                  QStringLiteral("install"), QStringLiteral("remove"), QStringLiteral("exists")})
+        for (const QString &op : serviceOperations())
             QVERIFY2(!runServiceOperation(handler, op, name), qPrintable(op));
         QVERIFY(SystemctlStub::callLines().isEmpty());
         QVERIFY(StubProgram::callLines(QStringLiteral("snap")).isEmpty());

@@ -205,10 +205,7 @@ private slots:
     // override files of the victim below the test's folder would be hit.
     void refusedNamesTouchNothing_data()
     {
-        QTest::addColumn<QString>("operation");
-        for (const char *op : {"install", "remove", "exists", "start", "stop", "restart", "activate", "deactivate",
-                               "isActivated", "isRunning", "replace"})
-            QTest::newRow(op) << QString::fromLatin1(op);
+        addServiceOperationRows();
     }
     void refusedNamesTouchNothing()
     {
