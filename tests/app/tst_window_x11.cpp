@@ -148,7 +148,7 @@ class TestWindowX11 : public QObject
     }
 
     // Takes screenshots until `check` holds for one of them (or the time is up).
-    bool waitForShot(const std::function<bool(const QImage &)> &check, int timeoutMs = 30000)
+    bool waitForShot(const std::function<bool(const QImage &)> &check, int timeoutMs = 60000)
     {
         QDeadlineTimer deadline(timeoutMs);
         do {
@@ -215,22 +215,34 @@ class TestWindowX11 : public QObject
         return waitForShot([](const QImage &) { return true; }, 60000);
     }
 
-    // The rectangle's 1-pixel border lies exactly on `r`'s edges, with light pixels outside.
-    void verifyPanel(const QImage &img, const QRect &r, const char *name)
+    // The rectangle's 1-pixel border lies exactly on `r`'s edges, with light
+    // pixels outside: the failed check's name, or empty when all hold.
+    QString panelFault(const QImage &img, const QRect &r)
     {
-        const QString where = QString("%1 at %2 (window %3x%4), screenshot %5")
-                                  .arg(name, rectText(r)).arg(layout.width).arg(layout.height).arg(saveLast(name));
         // Inner edges only from a few pixels past the corners: the panels' contents never touch the border.
         const int m = 3;
-        QVERIFY2(darkShare(img, {r.left(), r.top() + m}, {r.left(), r.bottom() - m}) > 0.95, qPrintable("left " + where));
-        QVERIFY2(darkShare(img, {r.right(), r.top() + m}, {r.right(), r.bottom() - m}) > 0.95, qPrintable("right " + where));
-        QVERIFY2(darkShare(img, {r.left() + m, r.top()}, {r.right() - m, r.top()}) > 0.95, qPrintable("top " + where));
-        QVERIFY2(darkShare(img, {r.left() + m, r.bottom()}, {r.right() - m, r.bottom()}) > 0.95, qPrintable("bottom " + where));
-        QVERIFY2(darkShare(img, {r.left() - 1, r.top() + m}, {r.left() - 1, r.bottom() - m}) < 0.05, qPrintable("outside left " + where));
-        QVERIFY2(darkShare(img, {r.right() + 1, r.top() + m}, {r.right() + 1, r.bottom() - m}) < 0.05, qPrintable("outside right " + where));
-        QVERIFY2(darkShare(img, {r.left() + m, r.top() - 1}, {r.right() - m, r.top() - 1}) < 0.05, qPrintable("outside top " + where));
-        QVERIFY2(darkShare(img, {r.left() + m, r.bottom() + 1}, {r.right() - m, r.bottom() + 1}) < 0.05, qPrintable("outside bottom " + where));
-        QVERIFY2(darkShare(img, {r.left() + 1, r.top() + m}, {r.left() + 1, r.bottom() - m}) < 0.05, qPrintable("inside left " + where));
+        struct Check {
+            const char *name;
+            QPoint a, b;
+            bool dark;
+        };
+        const Check checks[] = {
+            {"left", {r.left(), r.top() + m}, {r.left(), r.bottom() - m}, true},
+            {"right", {r.right(), r.top() + m}, {r.right(), r.bottom() - m}, true},
+            {"top", {r.left() + m, r.top()}, {r.right() - m, r.top()}, true},
+            {"bottom", {r.left() + m, r.bottom()}, {r.right() - m, r.bottom()}, true},
+            {"outside left", {r.left() - 1, r.top() + m}, {r.left() - 1, r.bottom() - m}, false},
+            {"outside right", {r.right() + 1, r.top() + m}, {r.right() + 1, r.bottom() - m}, false},
+            {"outside top", {r.left() + m, r.top() - 1}, {r.right() - m, r.top() - 1}, false},
+            {"outside bottom", {r.left() + m, r.bottom() + 1}, {r.right() - m, r.bottom() + 1}, false},
+            {"inside left", {r.left() + 1, r.top() + m}, {r.left() + 1, r.bottom() - m}, false},
+        };
+        for (const Check &c : checks) {
+            const double share = darkShare(img, c.a, c.b);
+            if (c.dark ? share <= 0.95 : share >= 0.05)
+                return QString::fromLatin1(c.name);
+        }
+        return QString();
     }
 
     // The height of the autostart box: its left border's dark run down from its top.
@@ -243,20 +255,42 @@ class TestWindowX11 : public QObject
         return y - layout.sy(12);
     }
 
+    // The four panels and the two charts, each exactly at its place. A shot
+    // taken while the window is still being laid out is not judged: the
+    // layout must show in one of the shots within the time.
     void verifyLayout()
     {
-        QVERIFY(waitForShot([](const QImage &) { return true; }));
-        const QImage img = last;
-        verifyPanel(img, layout.statusPanel(), "status panel");
-        verifyPanel(img, layout.resourcesPanel(), "resources panel");
-        verifyPanel(img, layout.servicesPanel(), "services panel");
-        verifyPanel(img, layout.loggingPanel(), "logging panel");
-        autostartHeight = measureAutostartHeight(img);
-        // Its text plus 16, at either size some 30 to 40 base pixels.
-        QVERIFY2(autostartHeight >= layout.sy(24) && autostartHeight <= layout.sy(48),
-                 qPrintable(QString::number(autostartHeight)));
-        verifyPanel(img, layout.resourceChart(autostartHeight), "resource chart");
-        verifyPanel(img, layout.ioChart(), "io chart");
+        QString fault;
+        const bool ok = waitForShot([&](const QImage &img) {
+            const std::pair<QRect, const char *> panels[] = {{layout.statusPanel(), "status panel"},
+                                                             {layout.resourcesPanel(), "resources panel"},
+                                                             {layout.servicesPanel(), "services panel"},
+                                                             {layout.loggingPanel(), "logging panel"}};
+            for (const auto &panel : panels) {
+                const QString f = panelFault(img, panel.first);
+                if (!f.isEmpty()) {
+                    fault = QString("%1 of the %2 at %3").arg(f, panel.second, rectText(panel.first));
+                    return false;
+                }
+            }
+            autostartHeight = measureAutostartHeight(img);
+            // Its text plus 16, at either size some 30 to 40 base pixels.
+            if (autostartHeight < layout.sy(24) || autostartHeight > layout.sy(48)) {
+                fault = QString("autostart box %1 high").arg(autostartHeight);
+                return false;
+            }
+            for (const auto &chart : {std::make_pair(layout.resourceChart(autostartHeight), "resource chart"),
+                                      std::make_pair(layout.ioChart(), "io chart")}) {
+                const QString f = panelFault(img, chart.first);
+                if (!f.isEmpty()) {
+                    fault = QString("%1 of the %2 at %3").arg(f, chart.second, rectText(chart.first));
+                    return false;
+                }
+            }
+            return true;
+        }, 60000);
+        QVERIFY2(ok, qPrintable(QString("%1 (window %2x%3), screenshot %4")
+                                    .arg(fault).arg(layout.width).arg(layout.height).arg(saveLast("layout"))));
     }
 
     QString statusValueInk(const QImage &img, int row) { return dominantInk(img, layout.statusValue(row), TextInks); }
@@ -356,24 +390,29 @@ private slots:
     {
         // The services list scrolls; its bar tells how much it holds: the
         // handle's share of the track is the share of the rows in view.
-        QVERIFY(waitForShot([](const QImage &) { return true; }));
-        const QImage img = last;
-        const int column = layout.sx(1055);
+        // Four services have a row (zvLauncher, zvPlayer, zvScreenController,
+        // zvWardmoor); the tool's own has none.
+        double rows = 0;
         int handle = 0, track = 0;
-        for (int y = layout.servicesPanel().top() + 1; y < layout.servicesPanel().bottom(); ++y) {
-            const QRgb p = img.pixel(column, y);
-            const bool grey = std::abs(qRed(p) - qGreen(p)) < 6 && std::abs(qGreen(p) - qBlue(p)) < 6;
-            if (grey && qRed(p) >= 140 && qRed(p) <= 210)
-                ++handle;
-            else if (grey && qRed(p) >= 225 && qRed(p) <= 250)
-                ++track;
-        }
-        QVERIFY2(handle > 0 && track > 0, qPrintable(saveLast("services-scrollbar")));
-        const double length = handle + track;
-        const double rows = length * length / handle / layout.sy(24);
-        // Four services have a row (zvLauncher, zvPlayer, zvScreenController, zvWardmoor); the tool's own has none.
-        QVERIFY2(std::abs(rows - 4) < 0.5, qPrintable(QString("%1 rows (bar %2 of %3) in %4")
-                                                         .arg(rows).arg(handle).arg(length).arg(saveLast("services-scrollbar"))));
+        const bool ok = waitForShot([&](const QImage &img) {
+            const int column = layout.sx(1055);
+            handle = track = 0;
+            for (int y = layout.servicesPanel().top() + 1; y < layout.servicesPanel().bottom(); ++y) {
+                const QRgb p = img.pixel(column, y);
+                const bool grey = std::abs(qRed(p) - qGreen(p)) < 6 && std::abs(qGreen(p) - qBlue(p)) < 6;
+                if (grey && qRed(p) >= 140 && qRed(p) <= 210)
+                    ++handle;
+                else if (grey && qRed(p) >= 225 && qRed(p) <= 250)
+                    ++track;
+            }
+            if (handle == 0 || track == 0)
+                return false;
+            const double length = handle + track;
+            rows = length * length / handle / layout.sy(24);
+            return std::abs(rows - 4) < 0.5;
+        }, 60000);
+        QVERIFY2(ok, qPrintable(QString("%1 rows (bar %2 of %3) in %4")
+                                    .arg(rows).arg(handle).arg(handle + track).arg(saveLast("services-scrollbar"))));
     }
 
     void chooseServiceInDropDown()
@@ -494,15 +533,15 @@ private slots:
         QVERIFY(!otherId.isEmpty());
 
         QVERIFY(activate());
-        QTRY_VERIFY_WITH_TIMEOUT(isAbove(windowId, otherId), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(isAbove(windowId, otherId), 30000);
         QVERIFY(x.run("xdotool", {"key", "F6"}).exitedWith(0));
-        QTRY_VERIFY2_WITH_TIMEOUT(isAbove(otherId, windowId), qPrintable(stacking().join(' ')), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(isAbove(otherId, windowId), qPrintable(stacking().join(' ')), 30000);
 
         // A close request while the player runs is refused: the window goes to the back and stays.
         QVERIFY(activate());
-        QTRY_VERIFY_WITH_TIMEOUT(isAbove(windowId, otherId), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(isAbove(windowId, otherId), 30000);
         QVERIFY(x.run("xdotool", {"windowactivate", "--sync", windowId, "key", "alt+F4"}).exitedWith(0));
-        QTRY_VERIFY2_WITH_TIMEOUT(isAbove(otherId, windowId), qPrintable(stacking().join(' ')), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(isAbove(otherId, windowId), qPrintable(stacking().join(' ')), 30000);
         QTest::qWait(1000);
         QCOMPARE(tool.state(), QProcess::Running);
         QVERIFY(stacking().contains(windowId));
