@@ -42,7 +42,7 @@ private slots:
         QStringList units;
         while (int(services.size()) < count) {
             const int i = int(services.size());
-            ServiceProcessSpec setup;
+            ServiceProcessSetup setup;
             setup.busName = QStringLiteral("com.zorvane.tools.zvBench%1").arg(i, 2, 10, QLatin1Char('0'));
             setup.memoryMb = 4;
             setup.files = 3;

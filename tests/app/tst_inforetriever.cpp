@@ -64,7 +64,7 @@ private slots:
         QVERIFY(mountServiceFolders());
         QVERIFY(SystemctlStub::install({"zvLauncher.service", "zvPlayer.service", "zvScreenController.service"},
                                        {"zvScreenController"}));
-        ServiceProcessSpec setup;
+        ServiceProcessSetup setup;
         setup.busName = "com.zorvane.tools.zvPlayer";
         setup.memoryMb = 40;
         setup.files = 7;

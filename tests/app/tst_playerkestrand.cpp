@@ -539,7 +539,7 @@ private slots:
     void realPass()
     {
         ServiceProcess player, screen;
-        ServiceProcessSpec setup;
+        ServiceProcessSetup setup;
         setup.busName = "com.zorvane.tools.zvPlayer";
         setup.memoryMb = 30;
         setup.threads = 2;

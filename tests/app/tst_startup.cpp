@@ -189,7 +189,7 @@ private slots:
                                               + "'\n"
                                               + QString::fromUtf8(readFile(supportFile("mocks/systemctl_stub.sh"))));
         ServiceProcess player;
-        ServiceProcessSpec setup;
+        ServiceProcessSetup setup;
         setup.busName = "com.zorvane.tools.zvPlayer";
         setup.memoryMb = 16;
         QVERIFY(player.start(setup));
@@ -314,7 +314,7 @@ private slots:
         ZV_REQUIRE_SYSTEM_BUS();
         // A stand-in holds the tool's name; -q kills the owner of that name.
         ServiceProcess running;
-        ServiceProcessSpec setup;
+        ServiceProcessSetup setup;
         setup.busName = "com.zorvane.tools.zvPlayerKestrand";
         QVERIFY(running.start(setup));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -133,9 +133,9 @@ bool WardmoorMock::waitForCalls(int count, int timeoutMs) const
 
 // ---------------------------------------------------------------- ServiceProcess
 
-bool ServiceProcess::start(const ServiceProcessSpec &spec, int timeoutMs)
+bool ServiceProcess::start(const ServiceProcessSetup &setup, int timeoutMs)
 {
-    if (!spec.busName.isEmpty() && !PrivateBus::startSystemBus())
+    if (!setup.busName.isEmpty() && !PrivateBus::startSystemBus())
         return false;
     const QString dir = TestEnvironment::instance().makeDir(QStringLiteral("service-process"));
     const QString ready = dir + QStringLiteral("/ready.json");
@@ -145,15 +145,15 @@ bool ServiceProcess::start(const ServiceProcessSpec &spec, int timeoutMs)
         if (value > 0)
             args << QString::fromLatin1(option) << QString::number(value);
     };
-    if (!spec.busName.isEmpty())
-        args << QStringLiteral("--bus-name") << spec.busName;
-    number("--memory-mb", spec.memoryMb);
-    number("--files", spec.files);
-    number("--sockets", spec.sockets);
-    number("--pipes", spec.pipes);
-    number("--threads", spec.threads);
-    number("--write-bytes", spec.writeBytes);
-    number("--read-bytes", spec.readBytes);
+    if (!setup.busName.isEmpty())
+        args << QStringLiteral("--bus-name") << setup.busName;
+    number("--memory-mb", setup.memoryMb);
+    number("--files", setup.files);
+    number("--sockets", setup.sockets);
+    number("--pipes", setup.pipes);
+    number("--threads", setup.threads);
+    number("--write-bytes", setup.writeBytes);
+    number("--read-bytes", setup.readBytes);
     if (!m_process.start(QStringLiteral("/usr/bin/python3"), args, pythonEnvironment()))
         return false;
     QElapsedTimer t;
@@ -166,7 +166,7 @@ bool ServiceProcess::start(const ServiceProcessSpec &spec, int timeoutMs)
         QThread::msleep(10);
     }
     m_report = QJsonDocument::fromJson(readFile(ready)).object();
-    if (!spec.busName.isEmpty() && !PrivateBus::waitForName(spec.busName, timeoutMs))
+    if (!setup.busName.isEmpty() && !PrivateBus::waitForName(setup.busName, timeoutMs))
         return false;
     return true;
 }

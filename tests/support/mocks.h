@@ -54,7 +54,7 @@ private:
     QJsonObject m_answerMap;
 };
 
-struct ServiceProcessSpec
+struct ServiceProcessSetup
 {
     QString busName;       // e.g. "com.zorvane.tools.zvPlayer"; empty: none
     int memoryMb = 0;      // resident memory to hold
@@ -71,7 +71,7 @@ class ServiceProcess
 public:
     // Starts the process and waits until its figures are in place (and its bus
     // name is owned). False when it cannot be started in time.
-    bool start(const ServiceProcessSpec &spec, int timeoutMs = 30000);
+    bool start(const ServiceProcessSetup &setup, int timeoutMs = 30000);
     void stop();
     qint64 pid() const { return m_process.pid(); }
     // What the process reported of itself: pid, fds, threads, write_bytes, read_bytes.

@@ -276,7 +276,7 @@ private slots:
 
     void figuresOfAServiceProcess()
     {
-        ServiceProcessSpec setup;
+        ServiceProcessSetup setup;
         setup.memoryMb = 64;
         setup.files = 5;
         setup.sockets = 3;
